@@ -1,0 +1,151 @@
+//! Compiles the C++ core into a static library with the system's C++
+//! compiler. The sources are found by walking `core/`, so a new file needs no
+//! change here.
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+use std::thread;
+
+const SOURCE_DIRS: [&str; 3] = ["core/syntax", "core/derive", "core/abi"];
+
+fn main() {
+    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let out = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
+    for var in ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR"] {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+    let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
+    let mut flags: Vec<String> = vec![
+        "-std=c++17".into(),
+        "-O2".into(),
+        "-fPIC".into(),
+        "-fvisibility=hidden".into(),
+        "-fvisibility-inlines-hidden".into(),
+        "-I".into(),
+        root.join("core").display().to_string(),
+    ];
+    if env::var_os("CARGO_FEATURE_FAULT_INJECTION").is_some() {
+        flags.push("-DTANDRIL_FAULT_INJECTION".into());
+    }
+    if let Ok(extra) = env::var("CXXFLAGS") {
+        flags.extend(extra.split_whitespace().map(String::from));
+    }
+
+    let mut sources = Vec::new();
+    for dir in SOURCE_DIRS {
+        let dir = root.join(dir);
+        println!("cargo:rerun-if-changed={}", dir.display());
+        sources.extend(find_sources(&dir));
+    }
+    sources.sort();
+    check_compiler(&cxx, &out);
+
+    let jobs: usize = env::var("NUM_JOBS").ok().and_then(|j| j.parse().ok()).unwrap_or(1).max(1);
+    let objects = compile_all(&cxx, &flags, &sources, &out, jobs);
+
+    let lib = out.join("libtandril_core.a");
+    let _ = fs::remove_file(&lib);
+    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
+    let status = Command::new(&ar).arg("crs").arg(&lib).args(&objects).status();
+    match status {
+        Ok(s) if s.success() => {}
+        other => fail(&format!("`{}` could not archive the core: {:?}", Path::new(&ar).display(), other)),
+    }
+    println!("cargo:rustc-link-search=native={}", out.display());
+    println!("cargo:rustc-link-lib=static=tandril_core");
+    if let Some(stdlib) = cxx_stdlib() {
+        println!("cargo:rustc-link-lib=dylib={stdlib}");
+    }
+}
+
+fn find_sources(dir: &Path) -> Vec<PathBuf> {
+    let entries = fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+    entries
+        .filter_map(|e| e.ok().map(|e| e.path()))
+        .filter(|p| p.extension().map_or(false, |x| x == "cc"))
+        .collect()
+}
+
+/// Fails early, and plainly, when the compiler is missing or is not C++17.
+fn check_compiler(cxx: &OsString, out: &Path) {
+    let probe = out.join("tandril_probe.cc");
+    fs::write(&probe, "#if __cplusplus < 201703L\n#error C++17 required\n#endif\nint tandril_probe;\n")
+        .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", probe.display())));
+    let result = Command::new(cxx)
+        .args(["-std=c++17", "-fsyntax-only"])
+        .arg(&probe)
+        .output();
+    let name = Path::new(cxx).display().to_string();
+    match result {
+        Err(e) => fail(&format!(
+            "tandril needs a C++17 compiler to build its core, and `{name}` could not be run ({e}); \
+             install one (g++ 8 or later, clang++ 7 or later) or point CXX at it"
+        )),
+        Ok(o) if !o.status.success() => fail(&format!(
+            "tandril needs a C++17 compiler to build its core, and `{name}` does not accept C++17; \
+             point CXX at one (g++ 8 or later, clang++ 7 or later):\n{}",
+            String::from_utf8_lossy(&o.stderr)
+        )),
+        Ok(_) => {}
+    }
+}
+
+fn compile_all(cxx: &OsString, flags: &[String], sources: &[PathBuf], out: &Path, jobs: usize) -> Vec<PathBuf> {
+    let objects: Vec<PathBuf> = sources
+        .iter()
+        .map(|src| {
+            let parent = src.parent().and_then(|p| p.file_name()).unwrap_or_default();
+            let stem = src.file_stem().unwrap_or_default();
+            out.join(format!("{}_{}.o", parent.to_string_lossy(), stem.to_string_lossy()))
+        })
+        .collect();
+    let work: Vec<(&PathBuf, &PathBuf)> = sources.iter().zip(objects.iter()).collect();
+    let chunk = (work.len() + jobs - 1) / jobs.max(1);
+    thread::scope(|scope| {
+        for part in work.chunks(chunk.max(1)) {
+            scope.spawn(move || {
+                for (src, obj) in part {
+                    compile_one(cxx, flags, src, obj);
+                }
+            });
+        }
+    });
+    objects
+}
+
+fn compile_one(cxx: &OsString, flags: &[String], src: &Path, obj: &Path) {
+    let output = Command::new(cxx).args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
+    match output {
+        Ok(o) if o.status.success() => {}
+        Ok(o) => fail(&format!(
+            "compiling {} failed:\n{}",
+            src.display(),
+            String::from_utf8_lossy(&o.stderr)
+        )),
+        Err(e) => fail(&format!("cannot run the C++ compiler on {}: {e}", src.display())),
+    }
+}
+
+/// The C++ standard library to link: `CXXSTDLIB` if set (empty for none),
+/// else the platform's own.
+fn cxx_stdlib() -> Option<String> {
+    if let Ok(lib) = env::var("CXXSTDLIB") {
+        return if lib.is_empty() { None } else { Some(lib) };
+    }
+    let target = env::var("TARGET").unwrap_or_default();
+    if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") || target.contains("netbsd") {
+        Some("c++".into())
+    } else if target.contains("msvc") {
+        None
+    } else {
+        Some("stdc++".into())
+    }
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    std::process::exit(1);
+}

@@ -1,0 +1,191 @@
+// The C side of the ABI: checks and decodes the caller's records, runs the
+// derive, and encodes its result. Every way out of the core ends here as a
+// status and a message; no exception leaves this file.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "abi/tandril.h"
+#include "derive/expand.h"
+#include "syntax/token.h"
+#include "syntax/utf8.h"
+
+namespace tandril {
+namespace {
+
+// The storage behind one tandril_output.
+struct output_storage {
+  token_stream tokens;
+  std::vector<tandril_token> records;
+  std::string message;
+};
+
+class bad_records : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool is_host_punct(unsigned char c) {
+  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
+}
+
+// Records come from another language's memory: every count, size, index and
+// text is checked before it is used.
+token_stream decode(const tandril_token* records, std::size_t count, std::uint32_t span_count) {
+  if (count != 0 && records == nullptr) throw bad_records("token records missing");
+  token_stream ts;
+  ts.reserve(count);
+  std::vector<std::size_t> group_ends;  // end index of each open group
+  for (std::size_t i = 0; i < count; ++i) {
+    while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
+    const tandril_token& r = records[i];
+    if (r.span >= span_count) throw bad_records("span index out of range");
+    token& t = ts.emplace_back();
+    t.sp = r.span;
+    switch (r.kind) {
+      case TANDRIL_GROUP: {
+        if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
+        std::size_t limit = group_ends.empty() ? count : group_ends.back();
+        if (r.size >= limit - i) throw bad_records("group size out of range");
+        t.kind = token_kind::group;
+        t.delim = static_cast<delimiter>(r.flag);
+        t.size = r.size;
+        group_ends.push_back(i + 1 + r.size);
+        continue;
+      }
+      case TANDRIL_PUNCT:
+        if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
+        if (!is_host_punct(r.ch)) throw bad_records("unknown punctuation character");
+        t.kind = token_kind::punct;
+        t.ch = static_cast<char>(r.ch);
+        t.spacing_ = static_cast<spacing>(r.flag);
+        continue;
+      case TANDRIL_IDENT:
+      case TANDRIL_LITERAL:
+        if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
+        t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
+        t.text.assign(r.text, r.text_len);
+        if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
+        continue;
+      default:
+        throw bad_records("unknown token kind");
+    }
+  }
+  return ts;
+}
+
+void encode(output_storage& s) {
+  s.records.resize(s.tokens.size());
+  for (std::size_t i = 0; i < s.tokens.size(); ++i) {
+    const token& t = s.tokens[i];
+    tandril_token& r = s.records[i];
+    std::memset(&r, 0, sizeof r);
+    r.span = t.sp;
+    switch (t.kind) {
+      case token_kind::group:
+        r.kind = TANDRIL_GROUP;
+        r.flag = static_cast<std::uint8_t>(t.delim);
+        r.size = t.size;
+        break;
+      case token_kind::punct:
+        r.kind = TANDRIL_PUNCT;
+        r.flag = static_cast<std::uint8_t>(t.spacing_);
+        r.ch = static_cast<std::uint8_t>(t.ch);
+        break;
+      case token_kind::ident:
+      case token_kind::literal:
+        r.kind = t.kind == token_kind::ident ? TANDRIL_IDENT : TANDRIL_LITERAL;
+        r.text = t.text.data();
+        r.text_len = t.text.size();
+        break;
+    }
+  }
+}
+
+#ifdef TANDRIL_FAULT_INJECTION
+// Test builds only: an identifier in the input picks a fault to raise, so that
+// the host binding's handling of each can be shown through rustc.
+bool input_names(const token_stream& ts, const char* name) {
+  for (const token& t : ts)
+    if (t.is_ident(name)) return true;
+  return false;
+}
+
+void inject_faults(const token_stream& input, output_storage& s) {
+  if (input_names(input, "tandril_fault_bad_alloc")) throw std::bad_alloc();
+  if (input_names(input, "tandril_fault_unknown")) throw 42;
+  if (input_names(input, "tandril_fault_bad_span") && !s.tokens.empty())
+    s.records[0].span = 0xffffffffu;
+  if (input_names(input, "tandril_fault_bad_size") && !s.tokens.empty()) {
+    s.records[0].kind = TANDRIL_GROUP;
+    s.records[0].size = static_cast<std::uint32_t>(s.records.size());
+  }
+  if (input_names(input, "tandril_fault_bad_utf8"))
+    for (auto& r : s.records)
+      if (r.kind == TANDRIL_IDENT) {
+        static const char invalid[] = "\xff\xfe";
+        r.text = invalid;
+        r.text_len = 2;
+        break;
+      }
+}
+#endif
+
+}  // namespace
+}  // namespace tandril
+
+extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
+                              tandril_output* out) {
+  using namespace tandril;
+  if (out == nullptr) return TANDRIL_FAILED;
+  std::memset(out, 0, sizeof *out);
+  output_storage* s = nullptr;
+  try {
+    auto owned = std::make_unique<output_storage>();
+    s = owned.get();
+    out->owner = owned.release();
+    token_stream input = decode(tokens, count, span_count);
+#ifdef TANDRIL_FAULT_INJECTION
+    if (input_names(input, "tandril_fault_bad_alloc") || input_names(input, "tandril_fault_unknown"))
+      inject_faults(input, *s);
+#endif
+    s->tokens = expand(input);
+    encode(*s);
+#ifdef TANDRIL_FAULT_INJECTION
+    inject_faults(input, *s);
+#endif
+    out->tokens = s->records.data();
+    out->token_count = s->records.size();
+    return TANDRIL_OK;
+  } catch (const abort_expansion& e) {
+    if (s) s->message = e.what();
+  } catch (const bad_records& e) {
+    if (s) s->message = std::string("tandril: invalid input records: ") + e.what();
+  } catch (const std::bad_alloc&) {
+    if (s) s->message = "tandril: out of memory while expanding the derive";
+  } catch (const std::exception& e) {
+    if (s) s->message = std::string("tandril: internal error: ") + e.what();
+  } catch (...) {
+    if (s) s->message = "tandril: internal error";
+  }
+  if (s) {
+    s->tokens.clear();
+    s->records.clear();
+    out->message = s->message.data();
+    out->message_len = s->message.size();
+  } else {
+    // Not even the storage could be made: hand back a static text.
+    static const char no_memory[] = "tandril: out of memory while expanding the derive";
+    out->message = no_memory;
+    out->message_len = sizeof no_memory - 1;
+  }
+  return TANDRIL_FAILED;
+}
+
+extern "C" void tandril_release(tandril_output* out) {
+  if (out == nullptr) return;
+  delete static_cast<tandril::output_storage*>(out->owner);
+  std::memset(out, 0, sizeof *out);
+}

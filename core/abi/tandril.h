@@ -1,0 +1,67 @@
+/* The C ABI between the host binding and the C++ core: flat, pre-order token
+ * records in, flat token records or a failure message out. Nothing else
+ * crosses: no exception, no panic, no pointer into either side's objects. */
+#ifndef TANDRIL_ABI_H
+#define TANDRIL_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#define TANDRIL_EXPORT
+#else
+#define TANDRIL_EXPORT __attribute__((visibility("default")))
+#endif
+
+enum tandril_kind { TANDRIL_GROUP = 0, TANDRIL_IDENT = 1, TANDRIL_PUNCT = 2, TANDRIL_LITERAL = 3 };
+enum tandril_delimiter {
+  TANDRIL_PARENTHESIS = 0,
+  TANDRIL_BRACE = 1,
+  TANDRIL_BRACKET = 2,
+  TANDRIL_NONE = 3
+};
+enum tandril_spacing { TANDRIL_ALONE = 0, TANDRIL_JOINT = 1 };
+
+/* One token tree record. A group is followed by the `size` records it holds,
+ * at every depth. */
+typedef struct tandril_token {
+  uint8_t kind;  /* enum tandril_kind */
+  uint8_t flag;  /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
+  uint8_t ch;    /* punctuation: the ASCII character */
+  uint8_t reserved;
+  uint32_t span; /* index into the caller's span table; 0 is the call site */
+  uint32_t size; /* group: number of records it holds */
+  uint32_t reserved2;
+  const char *text; /* identifier or literal text, UTF-8, not terminated */
+  size_t text_len;
+} tandril_token;
+
+/* What an expansion gives back. Owned by the core until tandril_release. */
+typedef struct tandril_output {
+  const tandril_token *tokens; /* on success */
+  size_t token_count;
+  const char *message; /* on failure: UTF-8, not terminated */
+  size_t message_len;
+  void *owner; /* the core's own storage */
+} tandril_output;
+
+enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
+
+/* Expands one derive input of `count` records whose spans are below
+ * `span_count`. Returns TANDRIL_OK with the output tokens, or TANDRIL_FAILED
+ * with a message. Either way `out` must be released. Never throws. */
+TANDRIL_EXPORT int tandril_expand(const tandril_token *tokens, size_t count, uint32_t span_count,
+                                  tandril_output *out);
+
+/* Releases what tandril_expand put into `out`; a zeroed `out` is fine. */
+TANDRIL_EXPORT void tandril_release(tandril_output *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,37 @@
+// The lexer: Rust source text to token trees, the way rustc hands them to a
+// derive (doc comments become `#[doc = "..."]` attributes). It knows nothing
+// of items; it only tokenizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace tandril {
+
+/// 1-based line and column; columns count Unicode scalar values, a tab is one.
+struct source_position {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+/// What the lexer made: the tokens, and the position of every span they use.
+/// `positions[0]` stands for the call site and has line 0.
+struct lexed_source {
+  token_stream tokens;
+  std::vector<source_position> positions;
+};
+
+struct lex_error {
+  std::string message;
+  source_position at;
+};
+
+/// Lexes `source`. On failure returns false and fills `error`; `out` is then
+/// unspecified.
+bool lex(std::string_view source, lexed_source& out, lex_error& error);
+
+}  // namespace tandril

@@ -1,0 +1,43 @@
+#include "syntax/utf8.h"
+
+namespace tandril {
+
+std::size_t utf8_decode(std::string_view s, std::size_t i, char32_t& out) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    out = b0;
+    return 1;
+  }
+  std::size_t len;
+  char32_t min;
+  if ((b0 & 0xe0) == 0xc0) {
+    len = 2, min = 0x80, out = b0 & 0x1f;
+  } else if ((b0 & 0xf0) == 0xe0) {
+    len = 3, min = 0x800, out = b0 & 0x0f;
+  } else if ((b0 & 0xf8) == 0xf0) {
+    len = 4, min = 0x10000, out = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < len) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    unsigned char b = byte(i + k);
+    if ((b & 0xc0) != 0x80) return 0;
+    out = (out << 6) | (b & 0x3f);
+  }
+  if (out < min || out > 0x10ffff || (out >= 0xd800 && out <= 0xdfff)) return 0;
+  return len;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  char32_t c;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = utf8_decode(s, i, c);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace tandril

@@ -1,0 +1,81 @@
+/* The ABI header compiled as plain C, and its contract checked from C: a
+ * valid enum expands, lying records fail with a message, release is safe. */
+#include <stdio.h>
+#include <string.h>
+
+#include "abi/tandril.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                             \
+  do {                                                          \
+    if (!(cond)) {                                              \
+      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+      failures++;                                               \
+    }                                                           \
+  } while (0)
+
+static tandril_token word(uint8_t kind, const char *text, uint32_t span) {
+  tandril_token t;
+  memset(&t, 0, sizeof t);
+  t.kind = kind;
+  t.span = span;
+  t.text = text;
+  t.text_len = strlen(text);
+  return t;
+}
+
+int main(void) {
+  /* enum E { A } */
+  tandril_token input[4];
+  tandril_output out;
+  input[0] = word(TANDRIL_IDENT, "enum", 1);
+  input[1] = word(TANDRIL_IDENT, "E", 2);
+  memset(&input[2], 0, sizeof input[2]);
+  input[2].kind = TANDRIL_GROUP;
+  input[2].flag = TANDRIL_BRACE;
+  input[2].span = 3;
+  input[2].size = 1;
+  input[3] = word(TANDRIL_IDENT, "A", 4);
+
+  CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_OK);
+  CHECK(out.token_count > 0 && out.tokens != NULL);
+  tandril_release(&out);
+  CHECK(out.tokens == NULL && out.owner == NULL);
+
+  /* A group that claims more records than there are. */
+  input[2].size = 7;
+  CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_FAILED);
+  CHECK(out.message_len > 0 && out.message != NULL);
+  tandril_release(&out);
+  input[2].size = 1;
+
+  /* A span index past the table. */
+  CHECK(tandril_expand(input, 4, 2, &out) == TANDRIL_FAILED);
+  tandril_release(&out);
+
+  /* Text that is not UTF-8. */
+  input[3].text = "\xc3\x28";
+  input[3].text_len = 2;
+  CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_FAILED);
+  CHECK(out.message_len > 0);
+  tandril_release(&out);
+
+  /* A struct aborts with the derive's own message. */
+  input[0] = word(TANDRIL_IDENT, "struct", 1);
+  input[3] = word(TANDRIL_IDENT, "A", 4);
+  input[2].size = 0;
+  CHECK(tandril_expand(input, 3, 5, &out) == TANDRIL_FAILED);
+  CHECK(out.message_len == strlen("Only enum supported") &&
+        memcmp(out.message, "Only enum supported", out.message_len) == 0);
+  tandril_release(&out);
+
+  /* No records at all, and a null output. */
+  CHECK(tandril_expand(NULL, 0, 1, &out) == TANDRIL_OK);
+  tandril_release(&out);
+  CHECK(tandril_expand(input, 4, 5, NULL) == TANDRIL_FAILED);
+  tandril_release(NULL);
+
+  if (failures == 0) printf("abi_c_test: all checks passed\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,271 @@
+//! Derive `FromStr`, `Display` and value listings for enums of unit variants.
+//!
+//! This file is only the binding to the compiler: it flattens the derive
+//! input into token records, hands them to the C++ core, and rebuilds the
+//! core's records into tokens. Everything Tandril knows lives in the core.
+
+extern crate proc_macro;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::os::raw::{c_int, c_void};
+
+const KIND_GROUP: u8 = 0;
+const KIND_IDENT: u8 = 1;
+const KIND_PUNCT: u8 = 2;
+const KIND_LITERAL: u8 = 3;
+const STATUS_OK: c_int = 0;
+
+/// One token record, as `core/abi/tandril.h` lays it out.
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct RawToken {
+    kind: u8,
+    flag: u8,
+    ch: u8,
+    reserved: u8,
+    span: u32,
+    size: u32,
+    reserved2: u32,
+    text: *const u8,
+    text_len: usize,
+}
+
+#[repr(C)]
+struct RawOutput {
+    tokens: *const RawToken,
+    token_count: usize,
+    message: *const u8,
+    message_len: usize,
+    owner: *mut c_void,
+}
+
+extern "C" {
+    fn tandril_expand(tokens: *const RawToken, count: usize, span_count: u32, out: *mut RawOutput) -> c_int;
+    fn tandril_release(out: *mut RawOutput);
+}
+
+/// The input as records. `texts` owns the bytes the records point at; a
+/// `String`'s buffer does not move when the vector holding it grows.
+struct Flat {
+    records: Vec<RawToken>,
+    spans: Vec<Span>,
+    texts: Vec<String>,
+}
+
+#[proc_macro_derive(Tandril, attributes(tandril))]
+pub fn tandril(input: TokenStream) -> TokenStream {
+    match expand(input) {
+        Ok(output) => output,
+        Err(message) => panic!("{}", message),
+    }
+}
+
+fn expand(input: TokenStream) -> Result<TokenStream, String> {
+    let flat = flatten(input)?;
+    let span_count = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large".to_string())?;
+    let mut out = RawOutput {
+        tokens: std::ptr::null(),
+        token_count: 0,
+        message: std::ptr::null(),
+        message_len: 0,
+        owner: std::ptr::null_mut(),
+    };
+    // SAFETY: the records and the texts they point at live in `flat` for the
+    // whole call; `out` is released below on every path.
+    let status = unsafe { tandril_expand(flat.records.as_ptr(), flat.records.len(), span_count, &mut out) };
+    let result = if status == STATUS_OK {
+        let records: &[RawToken] = if out.token_count == 0 || out.tokens.is_null() {
+            &[]
+        } else {
+            // SAFETY: the core owns `token_count` records at `tokens` until release.
+            unsafe { std::slice::from_raw_parts(out.tokens, out.token_count) }
+        };
+        rebuild(records, &flat.spans)
+    } else {
+        Err(read_message(&out))
+    };
+    // SAFETY: `out` was filled by tandril_expand and is released once.
+    unsafe { tandril_release(&mut out) };
+    drop(flat.texts);
+    result
+}
+
+fn read_message(out: &RawOutput) -> String {
+    if out.message.is_null() || out.message_len == 0 {
+        return "tandril: the core failed without a message".to_string();
+    }
+    // SAFETY: the core owns `message_len` bytes at `message` until release.
+    let bytes = unsafe { std::slice::from_raw_parts(out.message, out.message_len) };
+    match std::str::from_utf8(bytes) {
+        Ok(text) => text.to_string(),
+        Err(_) => "tandril: the core failed with a message that is not UTF-8".to_string(),
+    }
+}
+
+/// Flattens the input pre-order with an explicit stack: the nesting depth of
+/// the input never becomes recursion depth here.
+fn flatten(input: TokenStream) -> Result<Flat, String> {
+    let mut flat = Flat {
+        records: Vec::new(),
+        spans: vec![Span::call_site()],
+        texts: Vec::new(),
+    };
+    // Each frame: the trees still to walk, and the record of its group.
+    let mut stack: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> = vec![(input.into_iter(), None)];
+    while let Some((trees, _)) = stack.last_mut() {
+        let tree = match trees.next() {
+            Some(tree) => tree,
+            None => {
+                if let Some((_, Some(at))) = stack.pop() {
+                    let held = flat.records.len() - at - 1;
+                    flat.records[at].size = u32::try_from(held).map_err(|_| "tandril: the input is too large")?;
+                }
+                continue;
+            }
+        };
+        let span = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large")?;
+        flat.spans.push(tree.span());
+        let mut record = RawToken {
+            kind: 0,
+            flag: 0,
+            ch: 0,
+            reserved: 0,
+            span,
+            size: 0,
+            reserved2: 0,
+            text: std::ptr::null(),
+            text_len: 0,
+        };
+        match tree {
+            TokenTree::Group(group) => {
+                record.kind = KIND_GROUP;
+                record.flag = match group.delimiter() {
+                    Delimiter::Parenthesis => 0,
+                    Delimiter::Brace => 1,
+                    Delimiter::Bracket => 2,
+                    Delimiter::None => 3,
+                };
+                stack.push((group.stream().into_iter(), Some(flat.records.len())));
+            }
+            TokenTree::Punct(punct) => {
+                record.kind = KIND_PUNCT;
+                record.flag = (punct.spacing() == Spacing::Joint) as u8;
+                record.ch = u8::try_from(punct.as_char()).unwrap_or(0);
+            }
+            TokenTree::Ident(ident) => {
+                record.kind = KIND_IDENT;
+                set_text(&mut record, &mut flat.texts, ident.to_string());
+            }
+            TokenTree::Literal(literal) => {
+                record.kind = KIND_LITERAL;
+                set_text(&mut record, &mut flat.texts, literal.to_string());
+            }
+        }
+        flat.records.push(record);
+    }
+    Ok(flat)
+}
+
+fn set_text(record: &mut RawToken, texts: &mut Vec<String>, text: String) {
+    record.text = text.as_ptr();
+    record.text_len = text.len();
+    texts.push(text);
+}
+
+/// Rebuilds the core's records into tokens, checking each record first: a
+/// count, size, span index or text that does not hold up fails the derive.
+fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> {
+    struct Frame {
+        trees: Vec<TokenTree>,
+        end: usize,
+        delimiter: Delimiter,
+        span: Span,
+    }
+    let bad = |what: &str, at: usize| format!("tandril: the core returned a malformed token record {at}: {what}");
+    let mut stack = vec![Frame {
+        trees: Vec::new(),
+        end: records.len(),
+        delimiter: Delimiter::None,
+        span: Span::call_site(),
+    }];
+    let mut i = 0;
+    loop {
+        while stack.len() > 1 && stack.last().map_or(false, |f| f.end == i) {
+            let frame = stack.pop().expect("frame");
+            let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
+            group.set_span(frame.span);
+            stack.last_mut().expect("parent").trees.push(TokenTree::Group(group));
+        }
+        if i == records.len() {
+            break;
+        }
+        let record = records[i];
+        let span = *spans.get(record.span as usize).ok_or_else(|| bad("span index out of range", i))?;
+        let tree = match record.kind {
+            KIND_GROUP => {
+                let delimiter = match record.flag {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    3 => Delimiter::None,
+                    _ => return Err(bad("unknown delimiter", i)),
+                };
+                let limit = stack.last().map_or(records.len(), |f| f.end);
+                let end = i
+                    .checked_add(1 + record.size as usize)
+                    .filter(|&end| end <= limit)
+                    .ok_or_else(|| bad("group size out of range", i))?;
+                stack.push(Frame {
+                    trees: Vec::new(),
+                    end,
+                    delimiter,
+                    span,
+                });
+                i += 1;
+                continue;
+            }
+            KIND_PUNCT => {
+                let spacing = match record.flag {
+                    0 => Spacing::Alone,
+                    1 => Spacing::Joint,
+                    _ => return Err(bad("unknown spacing", i)),
+                };
+                let ch = record.ch as char;
+                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) || record.ch == 0 {
+                    return Err(bad("unknown punctuation character", i));
+                }
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(span);
+                TokenTree::Punct(punct)
+            }
+            KIND_IDENT => {
+                let text = record_text(&record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
+                let ident = match text.strip_prefix("r#") {
+                    Some(raw) => Ident::new_raw(raw, span),
+                    None => Ident::new(text, span),
+                };
+                TokenTree::Ident(ident)
+            }
+            KIND_LITERAL => {
+                let text = record_text(&record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
+                let mut literal: Literal = text.parse().map_err(|_| bad("literal does not lex", i))?;
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            _ => return Err(bad("unknown token kind", i)),
+        };
+        stack.last_mut().expect("frame").trees.push(tree);
+        i += 1;
+    }
+    Ok(stack.pop().expect("root").trees.into_iter().collect())
+}
+
+fn record_text(record: &RawToken) -> Option<&str> {
+    if record.text.is_null() || record.text_len == 0 {
+        return None;
+    }
+    // SAFETY: the core owns `text_len` bytes at `text` until release, and the
+    // caller only uses the text before that.
+    let bytes = unsafe { std::slice::from_raw_parts(record.text, record.text_len) };
+    std::str::from_utf8(bytes).ok()
+}
