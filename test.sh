@@ -1,0 +1,36 @@
+#!/bin/sh
+# The whole test suite: the C++ suites (plain and under the sanitizers), the
+# Rust suite through the real compiler, and the minimum supported Rust.
+set -eu
+cd "$(dirname "$0")"
+JOBS="${JOBS:-2}"
+BUILD="${BUILD:-target/cmake}"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "C++ suites"
+cmake -S . -B "$BUILD/debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$BUILD/debug" -j "$JOBS"
+ctest --test-dir "$BUILD/debug" --output-on-failure -j "$JOBS"
+
+step "C++ suites under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
+cmake -S . -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$BUILD/sanitize" -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failure -j "$JOBS"
+
+step "Rust suite (cargo test)"
+cargo test --offline
+
+step "The example program"
+cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat
+
+if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | grep -q '^rustc 1\.63'; then
+  step "Minimum supported Rust (1.63): build and run the example"
+  RUSTC=/usr/bin/rustc /usr/bin/cargo run --offline --quiet --target-dir target/msrv \
+    --example coffee -- --size s --milk black
+else
+  step "Minimum supported Rust: skipped, Debian's rustc 1.63 is not installed"
+fi
+
+printf '\nall tests passed\n'

@@ -1,0 +1,49 @@
+//! Failures inside the core reach rustc as a derive failure with a message,
+//! never as an abort of the compiler. A build of the derive with the
+//! `fault-injection` feature raises the fault that an identifier asks for.
+
+mod support;
+
+use std::path::PathBuf;
+use std::process::Command;
+
+fn fault_injection_library() -> PathBuf {
+    let target = support::scratch("fault-injection-target");
+    let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
+    let status = Command::new(cargo)
+        .args(["build", "--offline", "--lib", "--quiet", "--features", "fault-injection"])
+        .arg("--manifest-path")
+        .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
+        .arg("--target-dir")
+        .arg(&target)
+        .status()
+        .expect("run cargo");
+    assert!(status.success(), "building the fault-injection derive failed");
+    support::newest_library(&target.join("debug/deps")).expect("fault-injection library")
+}
+
+#[test]
+fn core_faults_become_derive_failures_with_messages() {
+    let library = fault_injection_library();
+    let dir = support::scratch("faults");
+    let cases = [
+        ("tandril_fault_bad_alloc", "tandril: out of memory while expanding the derive"),
+        ("tandril_fault_unknown", "tandril: internal error"),
+        ("tandril_fault_bad_span", "tandril: the core returned a malformed token record 0: span index out of range"),
+        ("tandril_fault_bad_size", "tandril: the core returned a malformed token record 0: group size out of range"),
+        ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
+    ];
+    for (fault, message) in cases {
+        let source = format!(
+            "use tandril::Tandril;\n#[derive(Tandril)]\nenum E {{\n    #[tandril({fault})]\n    A,\n}}\nfn main() {{}}\n"
+        );
+        let build = support::compile(&dir, fault, &source, &library, false);
+        let stderr = support::stderr(&build.compile);
+        assert!(!build.compile.status.success(), "{fault}: compiled");
+        assert!(stderr.contains("error: proc-macro derive panicked"), "{fault}: {stderr}");
+        assert!(stderr.contains(message), "{fault}: expected {message:?} in\n{stderr}");
+        // The compiler reported the failure itself: it did not crash.
+        assert!(!stderr.contains("internal compiler error"), "{fault}: {stderr}");
+        assert_eq!(build.compile.status.code(), Some(1), "{fault}: {stderr}");
+    }
+}

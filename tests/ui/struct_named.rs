@@ -1,0 +1,8 @@
+use tandril::Tandril;
+
+#[derive(Tandril)]
+struct Named {
+    x: u8,
+}
+
+fn main() {}

@@ -1,0 +1,6 @@
+use tandril::Tandril;
+
+#[derive(Tandril)]
+struct Tuple(u8, u16);
+
+fn main() {}

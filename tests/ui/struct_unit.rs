@@ -1,0 +1,6 @@
+use tandril::Tandril;
+
+#[derive(Tandril)]
+struct Unit;
+
+fn main() {}

@@ -1,0 +1,9 @@
+use tandril::Tandril;
+
+#[derive(Tandril)]
+enum Shape {
+    Point,
+    Square { side: u8 },
+}
+
+fn main() {}
