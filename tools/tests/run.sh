@@ -1,0 +1,65 @@
+#!/bin/sh
+# Golden tests of tandril-expand: every NAME.rs here is expanded in both modes
+# and the output, the error output and the exit status are compared with
+# NAME.out, NAME.tokens, NAME.err and NAME.status. TANDRIL_BLESS=1 rewrites
+# them; review the diff.
+set -u
+BIN="$1"
+cd "$(dirname "$0")"
+SCRATCH="${TMPDIR:-/tmp}/tandril-expand-golden.$$"
+mkdir -p "$SCRATCH"
+trap 'rm -rf "$SCRATCH"' EXIT
+failed=0
+
+check() { # expected-file actual-file
+  if [ -n "${TANDRIL_BLESS:-}" ]; then
+    cp "$2" "$1"
+  elif ! diff -u "$1" "$2"; then
+    echo "golden mismatch: $1"
+    failed=1
+  fi
+}
+
+run_case() { # name, then the command's arguments
+  name="$1"
+  shift
+  "$BIN" "$@" >"$SCRATCH/$name.stdout" 2>"$SCRATCH/$name.stderr"
+  echo "$?" >"$SCRATCH/$name.code"
+}
+
+for src in *.rs; do
+  name="${src%.rs}"
+  run_case source "$src"
+  run_case tokens --tokens "$src"
+  cat "$SCRATCH/source.stdout" >"$SCRATCH/out"
+  cat "$SCRATCH/tokens.stdout" >"$SCRATCH/tokens"
+  cat "$SCRATCH/source.stderr" "$SCRATCH/tokens.stderr" >"$SCRATCH/err"
+  printf 'source %s\ntokens %s\n' "$(cat "$SCRATCH/source.code")" "$(cat "$SCRATCH/tokens.code")" >"$SCRATCH/status"
+  check "$name.out" "$SCRATCH/out"
+  check "$name.tokens" "$SCRATCH/tokens"
+  check "$name.err" "$SCRATCH/err"
+  check "$name.status" "$SCRATCH/status"
+done
+
+# Files that cannot be expanded at all: status 2 and one line on stderr.
+printf 'enum E { A }\n\377\n' >"$SCRATCH/bad_utf8.rs"
+printf '#[derive(Tandril)]\nenum E { A = "open }\n' >"$SCRATCH/unterminated.rs"
+for case in missing.rs "$SCRATCH/bad_utf8.rs" "$SCRATCH/unterminated.rs"; do
+  "$BIN" "$case" >"$SCRATCH/out" 2>"$SCRATCH/err"
+  code=$?
+  lines=$(wc -l <"$SCRATCH/err")
+  if [ "$code" != 2 ] || [ -s "$SCRATCH/out" ] || [ "$lines" != 1 ] || ! grep -q ': error: ' "$SCRATCH/err"; then
+    echo "unreadable case $case: status $code, stderr:"; cat "$SCRATCH/err"
+    failed=1
+  fi
+done
+
+# Standard input, and the informational options.
+"$BIN" --tokens - <simple.rs >"$SCRATCH/stdin" 2>&1 || true
+if ! cmp -s "$SCRATCH/stdin" simple.tokens; then echo "stdin differs from simple.tokens"; failed=1; fi
+"$BIN" --version | grep -q '^tandril-expand ' || { echo "--version"; failed=1; }
+"$BIN" --help | grep -q '^usage: tandril-expand' || { echo "--help"; failed=1; }
+"$BIN" >/dev/null 2>&1 && { echo "no files must fail"; failed=1; }
+
+[ "$failed" = 0 ] && echo "tandril-expand golden tests passed"
+exit "$failed"
