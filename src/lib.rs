@@ -52,6 +52,109 @@ struct Flat {
     texts: Vec<String>,
 }
 
+/// Derives `FromStr`, `Display`, `variants()` and `descriptions()` for an
+/// enum whose variants carry no data.
+///
+/// ```
+/// use tandril::Tandril;
+///
+/// #[derive(Tandril, Debug, PartialEq)]
+/// enum Level {
+///     Low,
+///     /// Somewhere in between
+///     #[tandril(alias = "mid")]
+///     Medium,
+///     /// As high as it goes
+///     /// (really)
+///     #[tandril(name = "top")]
+///     High,
+/// }
+///
+/// // FromStr: every valid value, ASCII letters compared without case.
+/// assert_eq!("LOW".parse::<Level>(), Ok(Level::Low));
+/// assert_eq!("Mid".parse::<Level>(), Ok(Level::Medium));
+/// assert_eq!("top".parse::<Level>(), Ok(Level::High));
+/// assert_eq!("High".parse::<Level>(), Err("valid values: Low ,Medium ,mid ,top".to_string()));
+///
+/// // Display: the variant's identifier, whatever `name` and `alias` say.
+/// assert_eq!(Level::High.to_string(), "High");
+///
+/// // Every valid value, and a row per variant of its values and doc lines.
+/// assert_eq!(Level::variants(), ["Low", "Medium", "mid", "top"]);
+/// let rows = Level::descriptions();
+/// assert_eq!(rows[1], (&["Medium", "mid"][..], &[" Somewhere in between"][..]));
+/// assert_eq!(rows[2].1, [" As high as it goes", " (really)"]);
+/// ```
+///
+/// # What it generates
+///
+/// Three items beside the enum, in this order:
+///
+/// 1. `impl ::std::str::FromStr for E` with `type Err = String`. `from_str`
+///    tries the valid values in order and returns the variant of the first
+///    that equals the input ignoring ASCII case (`str::eq_ignore_ascii_case`:
+///    other characters, blanks included, must match exactly). Otherwise it
+///    returns `Err` with `"valid values: "` followed by every valid value,
+///    joined by `" ,"`.
+/// 2. `impl ::std::fmt::Display for E`, writing the variant's identifier as
+///    written in the source (a raw identifier keeps its `r#`). Width, fill
+///    and alignment are not applied.
+/// 3. `impl E` with two public functions:
+///    `fn variants() -> [&'static str; N]`, every valid value, and
+///    `fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); M]`,
+///    one row per variant: its valid values and its doc-comment lines (each
+///    line keeps the blank after `///`).
+///
+/// A variant's valid values are its identifier's text, or the last
+/// `name = "..."` given for it, followed by one value per `alias = "..."`.
+///
+/// # The helper attribute
+///
+/// ```text
+/// #[tandril(ITEM, ITEM, ...)]      also with [...] or {...}; a trailing comma is fine
+/// ITEM := alias = LITERAL          one more valid value
+///       | name = LITERAL           replaces the identifier's text as the first value
+///       | PATH                     any other key without a value is ignored
+/// ```
+///
+/// Several `tandril` attributes on one variant read as one list, in source
+/// order. Only `#[doc = "..."]` attributes whose value is one string literal
+/// (what `///` comments become) give description lines. Attributes on the
+/// enum itself are not read.
+///
+/// # Errors
+///
+/// The derive fails, at the first fault in source order, with one of:
+///
+/// - `Only enum supported`, for a struct or a union;
+/// - `Only enum with unit variants are supported! ` and, on a second line,
+///   `Variant E::V is not an unit variant`, for a variant with fields
+///   (`V()` and `V {}` are fine);
+/// - `` called `Result::unwrap()` on an `Err` value: Error("...") `` for a
+///   malformed `tandril` attribute, the quoted text being one of
+///   `expected attribute arguments in parentheses: #[tandril(...)]`,
+///   `expected parentheses: #[tandril(...)]`,
+///   `unexpected literal in nested attribute, expected ident`,
+///   `unexpected token in nested attribute, expected ident`,
+///   `` expected `=` ``, `expected literal token`,
+///   `unexpected end of input, expected literal token` or `` expected `,` ``.
+///
+/// ```compile_fail
+/// use tandril::Tandril;
+///
+/// #[derive(Tandril)]
+/// enum Shape {
+///     Circle(f64), // Only enum with unit variants are supported!
+/// }
+/// ```
+///
+/// # Limits
+///
+/// - Unit variants only (with empty `()` or `{}` allowed).
+/// - Generic parameters and where clauses are not carried into the impl
+///   headers, so a generic enum does not compile with this derive.
+/// - The values of `alias` and `name` may be any literal; one that is not a
+///   string gives a type error at that literal.
 #[proc_macro_derive(Tandril, attributes(tandril))]
 pub fn tandril(input: TokenStream) -> TokenStream {
     match expand(input) {

@@ -4,6 +4,7 @@ use tandril::Tandril;
 
 #[derive(Tandril, Debug, PartialEq, Clone, Copy)]
 #[allow(non_camel_case_types)]
+#[repr(u8)]
 enum Token {
     Plain,
     r#type,

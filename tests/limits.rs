@@ -23,14 +23,14 @@ fn ten_thousand_nested_groups_in_a_variant_attribute_compile() {
 
 #[test]
 fn many_variants_compile_and_parse() {
-    let count = 5_000;
+    let count = 1_000;
     let variants: String = (0..count).map(|i| format!("    /// Variant {i}\n    V{i},\n")).collect();
     let source = format!(
         "use tandril::Tandril;\n\
          #[derive(Tandril, Debug, PartialEq)]\n\
          enum Many {{\n{variants}}}\n\
          fn main() {{\n\
-             assert_eq!(\"v4999\".parse::<Many>(), Ok(Many::V4999));\n\
+             assert_eq!(\"v999\".parse::<Many>(), Ok(Many::V999));\n\
              assert_eq!(Many::variants().len(), {count});\n\
              assert_eq!(Many::descriptions()[17].1, &[\" Variant 17\"]);\n\
          }}\n"

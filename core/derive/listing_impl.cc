@@ -43,8 +43,8 @@ token_stream description_rows(const token_stream& ts, const std::vector<descript
 }
 
 void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        std::size_t value_count, const token_stream& values,
-                        std::size_t row_count, const token_stream& rows) {
+                        std::size_t value_count, const token_stream& values, std::size_t row_count,
+                        const token_stream& rows) {
   // impl E {
   b.ident("impl").copy(ts, input.ident).open(delimiter::brace);
 

@@ -36,12 +36,23 @@ std::string unwrap_failure(std::string_view message) {
   std::string out = "called `Result::unwrap()` on an `Err` value: Error(\"";
   for (char c : message) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   out += "\")";
@@ -87,7 +98,8 @@ bool is_string_literal(const std::string& text) {
 const char* read_helper_attribute(const token_stream& ts, const attribute& a,
                                   std::vector<helper_item>& items) {
   // #[tandril]
-  if (a.style == attr_style::path) return "expected attribute arguments in parentheses: #[tandril(...)]";
+  if (a.style == attr_style::path)
+    return "expected attribute arguments in parentheses: #[tandril(...)]";
   // #[tandril = ...]
   if (a.style == attr_style::name_value) return "expected parentheses: #[tandril(...)]";
 

@@ -13,14 +13,14 @@ namespace tandril {
 
 /// One text the generated parser accepts, and the variant it selects.
 struct valid_value {
-  token literal;            // the default literal, or a copy of the user's literal
-  std::size_t ident = 0;    // the variant's identifier, an index into the input
+  token literal;                           // the default literal, or a copy of the user's literal
+  std::size_t ident = 0;                   // the variant's identifier, an index into the input
   fields_kind fields = fields_kind::unit;  // how the variant is written: `V`, `V()` or `V {}`
 };
 
 struct description_row {
-  token_stream names;              // literal tokens, the variant's valid values in order
-  std::vector<std::size_t> docs;   // indices of the documentation literals in the input
+  token_stream names;             // literal tokens, the variant's valid values in order
+  std::vector<std::size_t> docs;  // indices of the documentation literals in the input
 };
 
 enum class helper_key { alias, name };

@@ -41,6 +41,8 @@ struct golden_case {
   std::vector<int> items;  // which of the three items the dump shows, 1-based
 };
 
+void PrintTo(const golden_case& c, std::ostream* os) { *os << c.name; }
+
 class derive_golden : public testing::TestWithParam<golden_case> {};
 
 TEST_P(derive_golden, matches_reviewed_dump) {
@@ -85,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         golden_case{"err_variant", {1}},
         // user literals of every kind keep their text and span; defaults are at the call site
         golden_case{"literal_spans", {1, 3}}),
-    [](const testing::TestParamInfo<golden_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<golden_case>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tandril

@@ -85,12 +85,18 @@ pub fn stdout(o: &Output) -> String {
 }
 
 /// rustc's stderr with what differs between machines taken out: the folder
-/// of the case file, and the help note on backtraces.
+/// of the case file, and places in the standard library's sources.
 pub fn normalize(stderr: &str, dir: &Path) -> String {
     let text = stderr.replace(&format!("{}/", dir.display()), "$DIR/").replace('\\', "/");
     let mut out = String::new();
     for line in text.lines() {
-        out.push_str(line.trim_end());
+        match line.find("--> /rustc/") {
+            Some(at) => {
+                out.push_str(&line[..at]);
+                out.push_str("--> $RUST_SRC");
+            }
+            None => out.push_str(line.trim_end()),
+        }
         out.push('\n');
     }
     out

@@ -3,7 +3,7 @@ use tandril::Tandril;
 // Generic parameters are not carried into the generated impl headers, so
 // rustc asks for them there.
 #[derive(Tandril)]
-enum Sized<const N: usize> {
+enum Bucket<const N: usize> {
     Small,
     Large,
 }

@@ -1,0 +1,780 @@
+"""Runs every Tandril benchmark and writes bench/results.md: cold builds against
+strum 0.19, the derive's compile cost against its expansion written by hand,
+the front end alone, the core in process, and the core's optimisation level.
+It measures a snapshot of the tree; it changes nothing in the tree itself."""
+
+import json
+import os
+import platform
+import re
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import traceback
+
+import gen
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
+WORK = os.path.abspath(os.environ.get("BENCH_WORK", "/tmp/tandril-bench"))
+RESULTS = os.environ.get("BENCH_RESULTS", os.path.join(BENCH, "results.md"))
+QUICK = os.environ.get("QUICK", "") not in ("", "0")
+SECTIONS = ["cold", "derive", "frontend", "core", "opt"]
+CHOSEN = [s for s in os.environ.get("SECTIONS", ",".join(SECTIONS)).split(",") if s]
+DEBIAN_REGISTRY = os.environ.get("BENCH_REGISTRY", "/usr/share/cargo/registry")
+
+
+def pairs(full):
+    return int(os.environ.get("PAIRS", 2 if QUICK else full))
+
+
+WARMUP = 1
+COLD_PAIRS = pairs(5)
+DERIVE_PAIRS = pairs(5)
+ONE_ENUM = (1, 200 if QUICK else 1000)
+MANY_ENUMS = (10 if QUICK else 100, 20)
+SMALL_ENUM = (1, 10)
+# (variants, pairs): the largest size takes ~10 s a run, so it gets fewer.
+FRONTEND = [(300, 2), (1000, 2), (3000, 2)] if QUICK else [(1000, pairs(7)), (10000, pairs(7)), (100000, pairs(3))]
+FRONTEND_PROBE = 1000 if QUICK else 10000  # the size for time-passes and the opt levels
+OPT_LEVELS = ["-O0", "-O1", "-O2"]
+OPT_BUILD_ROUNDS = pairs(3)
+OPT_FRONTEND_ROUNDS = pairs(5)
+CORE_MIN_TIME = "0.05" if QUICK else "0.5"
+
+# Variables that would change what cargo or rustc does behind our back.
+SCRUB = ("RUSTC_WRAPPER", "RUSTC_WORKSPACE_WRAPPER", "RUSTFLAGS", "CARGO_ENCODED_RUSTFLAGS",
+         "CARGO_TARGET_DIR", "CARGO_INCREMENTAL", "CARGO_BUILD_JOBS", "CXXFLAGS", "CXX",
+         "RUSTC_BOOTSTRAP", "CARGO_PROFILE_DEV_OPT_LEVEL", "MAKEFLAGS", "CARGO_MAKEFLAGS")
+
+
+class Failed(Exception):
+    pass
+
+
+def log(*args):
+    print("[bench %s]" % time.strftime("%H:%M:%S"), *args, file=sys.stderr, flush=True)
+
+
+# Tools and environment
+
+def capture(cmd, **kw):
+    return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          universal_newlines=True, **kw).stdout.strip()
+
+
+SYSROOT = capture(["rustc", "--print", "sysroot"])
+RUSTC = os.path.join(SYSROOT, "bin", "rustc")
+CARGO = os.path.join(SYSROOT, "bin", "cargo")
+if not os.path.exists(CARGO):
+    CARGO = shutil.which("cargo")
+CARGO_HOME = os.path.join(WORK, "cargo-home")
+SNAPSHOT = os.path.join(WORK, "tree")
+
+
+def base_env(**extra):
+    env = {k: v for k, v in os.environ.items() if k not in SCRUB and not k.startswith("CARGO_BUILD_")}
+    env.update(CARGO_HOME=CARGO_HOME, RUSTC=RUSTC, CARGO_TERM_COLOR="never", LC_ALL="C")
+    env.update(extra)
+    return env
+
+
+def setup_cargo_home():
+    os.makedirs(CARGO_HOME, exist_ok=True)
+    gen.write_if_changed(os.path.join(CARGO_HOME, "config.toml"),
+                         '[source.crates-io]\nreplace-with = "debian"\n\n'
+                         '[source.debian]\ndirectory = "%s"\n' % DEBIAN_REGISTRY)
+
+
+def snapshot_tree():
+    """Copies the tree, so that edits made while the benchmarks run do not
+    change what they measure half-way."""
+    if os.path.exists(SNAPSHOT):
+        shutil.rmtree(SNAPSHOT)
+    skip = {"target", ".git", "bench", "fuzz", ".ci"}
+    shutil.copytree(ROOT, SNAPSHOT, ignore=lambda d, names: [n for n in names if d == ROOT and n in skip])
+
+
+# Measuring
+
+def measure(cmd, cwd, env, stdout=None):
+    """Runs `cmd` and returns its wall time, CPU time (user + system, of it and
+    its children) and peak resident set of its largest process, in KiB."""
+    out = open(stdout, "w") if stdout else subprocess.DEVNULL
+    err_path = os.path.join(WORK, "last-stderr.txt")
+    with open(err_path, "w") as err:
+        t0 = time.perf_counter()
+        proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=out, stderr=err)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - t0
+    proc.returncode = os.waitstatus_to_exitcode(status) if hasattr(os, "waitstatus_to_exitcode") else status
+    if stdout:
+        out.close()
+    if proc.returncode != 0:
+        with open(err_path, errors="replace") as f:
+            tail = f.read()[-3000:]
+        raise Failed("`%s` in %s failed (%s):\n%s" % (" ".join(cmd[:6]), cwd, proc.returncode, tail))
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss": usage.ru_maxrss}
+
+
+def alternate(arms, rounds, warmup=WARMUP):
+    """Runs the arms in turn, A B A B ..., after `warmup` unrecorded rounds.
+    `arms` is a list of (name, thunk); each thunk returns a measurement."""
+    got = {name: [] for name, _ in arms}
+    for r in range(warmup + rounds):
+        for name, thunk in arms:
+            m = thunk()
+            if r >= warmup:
+                got[name].append(m)
+        log("  round %d/%d: %s" % (r + 1, warmup + rounds,
+                                  ", ".join("%s %.2fs" % (n, got[n][-1]["wall"]) for n, _ in arms if got[n])
+                                  if r >= warmup else "warm-up"))
+    return got
+
+
+def med(runs, key="wall"):
+    return statistics.median(m[key] for m in runs)
+
+
+def ratios(a, b, key="wall"):
+    return [x[key] / y[key] for x, y in zip(a, b)]
+
+
+def ratio_text(rs):
+    if not rs:
+        return "-"
+    if len(rs) == 1:
+        return "%.3f" % rs[0]
+    return "%.3f (%.3f-%.3f)" % (statistics.median(rs), min(rs), max(rs))
+
+
+def secs(x):
+    return "%.3f" % x if x < 10 else "%.2f" % x
+
+
+def mib(kib):
+    return "%.0f" % (kib / 1024.0)
+
+
+def verdict(value, target):
+    return "met" if value <= target else "missed"
+
+
+def table(header, rows):
+    out = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    out += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+    return "\n".join(out)
+
+
+# Building the user crates
+
+def cargo(args, cwd, env=None, stdout=None):
+    return measure([CARGO] + args, cwd, env or base_env(), stdout=stdout)
+
+
+def clean_build(directory, jobs):
+    target = os.path.join(directory, "target")
+    shutil.rmtree(target, ignore_errors=True)
+    args = ["build", "--offline", "--quiet"] + (["-j", str(jobs)] if jobs else [])
+    return cargo(args, directory, base_env(CARGO_TARGET_DIR=target))
+
+
+def run_binary(directory, name, arg):
+    exe = os.path.join(directory, "target", "debug", name)
+    return capture([exe, arg])
+
+
+RUNNING = re.compile(r"^\s*Running `(.*)`\s*$")
+
+
+def rustc_command(directory, name):
+    """Builds the crate once through cargo and returns the rustc command that
+    compiled its main.rs, ready to run again by hand: no JSON diagnostics, no
+    incremental cache, its output in a scratch directory."""
+    os.utime(os.path.join(directory, "src", "main.rs"))
+    log_path = os.path.join(directory, "cargo-build.log")
+    target = os.path.join(directory, "target")
+    measure([CARGO, "build", "--offline", "-v"], directory, base_env(CARGO_TARGET_DIR=target), stdout=log_path)
+    with open(os.path.join(WORK, "last-stderr.txt"), errors="replace") as f:
+        lines = f.read().splitlines()
+    for line in lines:
+        m = RUNNING.match(line)
+        if m and ("--crate-name %s " % name) in m.group(1) and "src/main.rs" in m.group(1):
+            words = shlex.split(m.group(1))
+            break
+    else:
+        raise Failed("no rustc command for %s in the cargo log" % name)
+    out_dir = os.path.join(directory, "direct")
+    os.makedirs(out_dir, exist_ok=True)
+    cmd, skip = [], False
+    for i, w in enumerate(words):
+        if skip:
+            skip = False
+            continue
+        if w.startswith("--error-format") or w.startswith("--json"):
+            continue
+        if w == "-C" and words[i + 1].startswith(("incremental=", "extra-filename=")):
+            skip = True
+            continue
+        if w == "--out-dir":
+            cmd += [w, out_dir]
+            skip = True
+            continue
+        cmd.append(w)
+    return cmd
+
+
+def extern_args(cmd):
+    """The `--extern` and `-L` arguments of a captured rustc command."""
+    out = []
+    for i, w in enumerate(cmd):
+        if w in ("--extern", "-L"):
+            out += [w, cmd[i + 1]]
+    return out
+
+
+def tandril_macro(cmd):
+    for i, w in enumerate(cmd):
+        if w == "--extern" and cmd[i + 1].startswith("tandril="):
+            return cmd[i + 1].split("=", 1)[1]
+    raise Failed("no --extern tandril in %s" % cmd)
+
+
+class Tree:
+    """The measured tree and what is built from it once: the proc-macro, the
+    crates of the derive-cost section, the hand-written expansions."""
+
+    def __init__(self):
+        self._expand_tool = False
+        self._derive = None
+        self.notes = []
+
+    def expand_tool(self):
+        """tandril-expand from the snapshot, or None when it cannot be built."""
+        if self._expand_tool is False:
+            self._expand_tool = None
+            if os.path.isdir(os.path.join(SNAPSHOT, "tools")):
+                build = os.path.join(WORK, "cmake-expand")
+                try:
+                    capture(["cmake", "-S", SNAPSHOT, "-B", build, "-DTANDRIL_TESTS=OFF",
+                             "-DCMAKE_BUILD_TYPE=Release"])
+                    capture(["cmake", "--build", build, "--target", "tandril-expand", "-j2"])
+                    self._expand_tool = os.path.join(build, "tandril-expand")
+                except subprocess.CalledProcessError as e:
+                    self.notes.append("tandril-expand did not build; the hand-written expansion "
+                                      "comes from the generator (%s)" % e.output.strip().splitlines()[-1:])
+        return self._expand_tool
+
+    def hand_main(self, shape, tandril_main_path):
+        """main.rs of the hand-written crate: the enums without the derive and
+        the expansion that tandril-expand prints for them. Also says whether
+        that expansion matches the generator's own, blanks aside."""
+        enums = gen.enum_specs(shape)
+        tool = self.expand_tool()
+        chunks = {}
+        source = "generator"
+        if tool:
+            out = capture([tool, tandril_main_path])
+            current = None
+            for line in out.splitlines(True):
+                m = re.match(r"^// #\[derive\(Tandril\)\] on enum (\w+) ", line)
+                if m:
+                    current = m.group(1)
+                    chunks[current] = ""
+                elif current:
+                    chunks[current] += line
+            if set(chunks) == {e for e, _ in enums}:
+                source = "tandril-expand"
+            else:
+                self.notes.append("tandril-expand gave items for %s; the generator's expansion is used"
+                                  % sorted(chunks)[:5])
+                chunks = {}
+        same = None
+        if chunks:
+            squash = lambda t: re.sub(r"\s+", "", t)
+            same = all(squash(chunks[e]) == squash(gen.expansion(e, n)) for e, n in enums)
+        parts = []
+        for e, n in enums:
+            parts += [gen.plain_enum(e, n), chunks.get(e) or gen.expansion(e, n), gen.tandril_use(e)]
+        parts.append(gen.main_fn(enums))
+        return "\n".join(parts), source, same
+
+    def derive_crates(self):
+        """The derive-cost crates, built once, with the rustc commands that
+        compile their main.rs."""
+        if self._derive is None:
+            crates = {}
+            for label, shape in (("one", ONE_ENUM), ("many", MANY_ENUMS)):
+                for flavour in ("tandril", "hand", "strum"):
+                    name = "%s_%s" % (flavour, label)
+                    d = os.path.join(WORK, "derive", name)
+                    main_text, source, same = None, None, None
+                    if flavour == "hand":
+                        main_text, source, same = self.hand_main(
+                            shape, os.path.join(crates[("tandril", label)]["dir"], "src", "main.rs"))
+                    gen.write_crate(d, name, flavour, shape, SNAPSHOT, main_text)
+                    log("building %s" % name)
+                    cmd = rustc_command(d, name)
+                    crates[(flavour, label)] = {"dir": d, "name": name, "cmd": cmd, "shape": shape,
+                                                "source": source, "same": same}
+            self._derive = crates
+        return self._derive
+
+    def macro_path(self):
+        return tandril_macro(self.derive_crates()[("tandril", "one")]["cmd"])
+
+
+# Section 2: cold builds
+
+def section_cold(tree):
+    setup_cargo_home()
+    d_t = gen.write_crate(os.path.join(WORK, "cold", "tandril"), "cold_tandril", "tandril", SMALL_ENUM, SNAPSHOT)
+    d_s = gen.write_crate(os.path.join(WORK, "cold", "strum"), "cold_strum", "strum", SMALL_ENUM, SNAPSHOT)
+    rows = []
+    for jobs in (1, None):
+        label = "-j1" if jobs else "default (-j%d)" % os.cpu_count()
+        log("cold build, %s" % label)
+        got = alternate([("tandril", lambda: clean_build(d_t, jobs)),
+                         ("strum", lambda: clean_build(d_s, jobs))], COLD_PAIRS)
+        rs = ratios(got["tandril"], got["strum"])
+        rows.append([label, secs(med(got["tandril"])), secs(med(got["strum"])), ratio_text(rs),
+                     ratio_text(ratios(got["tandril"], got["strum"], "cpu")),
+                     "%s / %s" % (mib(med(got["tandril"], "rss")), mib(med(got["strum"], "rss"))),
+                     verdict(statistics.median(rs), 1 / 3)])
+    # The builds must have made programs that work.
+    works = (run_binary(d_t, "cold_tandril", "v2") == run_binary(d_t, "cold_tandril", "V2")
+             and run_binary(d_s, "cold_strum", "V2").isdigit())
+    return "\n".join([
+        "## Cold build of a user crate (one enum of %d variants)" % SMALL_ENUM[1],
+        "",
+        "`cargo build --offline` from an empty target directory: the derive (path dependency on the "
+        "snapshot) against strum 0.19 + strum_macros 0.19 from Debian's registry directory. "
+        "%d warm-up round, then %d pairs run A B A B. Wall seconds are medians; ratios are the median "
+        "(min-max) of the per-pair ratios tandril/strum. Target: ratio <= 0.333." % (WARMUP, COLD_PAIRS),
+        "",
+        table(["jobs", "tandril s", "strum s", "wall ratio", "CPU ratio", "peak RSS MiB t / s", "target"], rows),
+        "",
+        "Both programs ran after the build: %s." % ("yes" if works else "NO"),
+    ])
+
+
+# Section 3: derive cost
+
+def run_direct(crate, extra=(), env=None, stdout=None):
+    return lambda: measure(crate["cmd"] + list(extra), crate["dir"], env or base_env(), stdout=stdout)
+
+
+def same_behaviour(crates, label):
+    """The derive's program and the hand-written one answer alike."""
+    outs = []
+    for flavour in ("tandril", "hand"):
+        c = crates[(flavour, label)]
+        exe = os.path.join(c["dir"], "direct", c["name"])
+        outs.append([capture([exe, a]) for a in ("V2", "v2", "e0-alias-2", "E0-ALIAS-2", "none")])
+    return outs[0] == outs[1]
+
+
+def section_derive(tree):
+    setup_cargo_home()
+    crates = tree.derive_crates()
+    rows, notes = [], []
+    for label, shape in (("one", ONE_ENUM), ("many", MANY_ENUMS)):
+        what = "1 enum of %d variants" % shape[1] if shape[0] == 1 else "%d enums of %d variants" % shape
+        log("derive cost, %s" % what)
+        arms = [(f, run_direct(crates[(f, label)])) for f in ("tandril", "hand", "strum")]
+        got = alternate(arms, DERIVE_PAIRS)
+        rs = ratios(got["tandril"], got["hand"])
+        rows.append([what, secs(med(got["tandril"])), secs(med(got["hand"])), ratio_text(rs),
+                     ratio_text(ratios(got["tandril"], got["hand"], "cpu")), verdict(statistics.median(rs), 1.02),
+                     secs(med(got["strum"])),
+                     "%s / %s / %s" % tuple(mib(med(got[f], "rss")) for f in ("tandril", "hand", "strum"))])
+        hand = crates[("hand", label)]
+        notes.append("%s: hand-written expansion from %s%s; the two programs answer alike: %s." % (
+            what, hand["source"],
+            "" if hand["same"] is None else " (identical to the generator's, blanks aside: %s)"
+            % ("yes" if hand["same"] else "NO"),
+            "yes" if same_behaviour(crates, label) else "NO"))
+    return "\n".join([
+        "## Derive cost: the user crate's rustc, derive against the expansion written by hand",
+        "",
+        "The rustc command that cargo used for the crate's main.rs (dev profile), run again directly "
+        "with the dependencies already built, without the incremental cache. Every third variant has "
+        "an alias, every variant a doc line. strum is shown for reference: it is the same enums with "
+        "its own attributes, not the same generated code. %d warm-up round, %d rounds A B C. "
+        "Target: derive / hand-written <= 1.02." % (WARMUP, DERIVE_PAIRS),
+        "",
+        table(["crate", "derive s", "hand s", "wall ratio", "CPU ratio", "target", "strum s",
+               "peak RSS MiB d / h / s"], rows),
+        "",
+    ] + ["- " + n for n in notes + tree.notes])
+
+
+# Section 3b: the front end alone
+
+def frontend_crates(tree, n):
+    """A derive file and a hand-written file of one enum of `n` variants."""
+    d = os.path.join(WORK, "frontend", str(n))
+    os.makedirs(d, exist_ok=True)
+    derive = os.path.join(d, "derive.rs")
+    gen.write_if_changed(derive, gen.main_rs("tandril", (1, n)))
+    hand_text, source, same = tree.hand_main((1, n), derive)
+    hand = os.path.join(d, "hand.rs")
+    gen.write_if_changed(hand, hand_text)
+    return d, derive, hand, source, same
+
+
+def frontend_cmd(tree, path, with_macro, extra=()):
+    cmd = [RUSTC, "--crate-name", "frontend", "--edition=2021", "--crate-type", "bin", path,
+           "-Zunpretty=expanded"] + list(extra)
+    if with_macro:
+        cmd += ["--extern", "tandril=%s" % tree.macro_path()]
+    return cmd
+
+
+def frontend_env():
+    return base_env(RUSTC_BOOTSTRAP="1")
+
+
+def time_passes(cmd, cwd):
+    """Seconds per pass from -Ztime-passes, and the process's own wall time."""
+    log_path = os.path.join(WORK, "time-passes.txt")
+    env = frontend_env()
+    with open(log_path, "w") as err:
+        t0 = time.perf_counter()
+        subprocess.run(cmd + ["-Ztime-passes"], cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=err, check=True)
+        wall = time.perf_counter() - t0
+    passes = {}
+    with open(log_path) as f:
+        for line in f:
+            m = re.match(r"^time:\s+([\d.]+);.*\s(\S+)\s*$", line)
+            if m:
+                passes[m.group(2)] = passes.get(m.group(2), 0.0) + float(m.group(1))
+    return passes, wall
+
+
+def section_frontend(tree, core_numbers):
+    rows, notes = [], []
+    env = frontend_env()
+    probe = {}
+    for n, rounds in FRONTEND:
+        d, derive, hand, source, same = frontend_crates(tree, n)
+        log("front end, %d variants" % n)
+        got = alternate([("derive", lambda: measure(frontend_cmd(tree, derive, True), d, env)),
+                         ("hand", lambda: measure(frontend_cmd(tree, hand, False), d, env))], rounds)
+        rs = ratios(got["derive"], got["hand"])
+        over = med(got["derive"]) - med(got["hand"])
+        rows.append(["{:,}".format(n), secs(med(got["derive"])), secs(med(got["hand"])), ratio_text(rs),
+                     ratio_text(ratios(got["derive"], got["hand"], "cpu")), "%+.0f" % (over * 1000),
+                     "%s / %s" % (mib(med(got["derive"], "rss")), mib(med(got["hand"], "rss"))),
+                     verdict(statistics.median(rs), 1.10) if n == FRONTEND_PROBE else ""])
+        notes.append("%s variants: hand-written file from %s%s." % (
+            "{:,}".format(n), source, "" if same is None else
+            ", identical to the generator's expansion blanks aside: %s" % ("yes" if same else "NO")))
+        if n == FRONTEND_PROBE:
+            probe = {"d": d, "derive": derive, "hand": hand, "over": over, "derive_s": med(got["derive"])}
+    parts = [
+        "## Front end alone: `rustc -Zunpretty=expanded` (parse and expand, no type check)",
+        "",
+        "One enum of N variants, derive against the same file with the expansion written out; "
+        "RUSTC_BOOTSTRAP=1 on stable rustc, output discarded. %d warm-up round, then pairs A B. "
+        "Target: ratio <= 1.10 at %s variants." % (WARMUP, "{:,}".format(FRONTEND_PROBE)),
+        "",
+        table(["variants", "derive s", "hand s", "wall ratio", "CPU ratio", "derive - hand ms",
+               "peak RSS MiB d / h", "target"], rows),
+        "",
+    ] + ["- " + n for n in notes]
+    if probe:
+        parts += ["", time_passes_text(tree, probe, core_numbers)]
+    return "\n".join(parts)
+
+
+def time_passes_text(tree, probe, core_numbers):
+    runs = {"derive": [], "hand": []}
+    for _ in range(1 if QUICK else 3):
+        runs["derive"].append(time_passes(frontend_cmd(tree, probe["derive"], True), probe["d"]))
+        runs["hand"].append(time_passes(frontend_cmd(tree, probe["hand"], False), probe["d"]))
+    keys = ["parse_crate", "macro_expand_crate", "total"]
+
+    def pass_med(side, key):
+        vals = [p.get(key) for p, _ in runs[side] if p.get(key) is not None]
+        return statistics.median(vals) if vals else None
+
+    rows = []
+    for key in keys:
+        a, b = pass_med("derive", key), pass_med("hand", key)
+        if a is None and b is None:
+            continue
+        rows.append(["`%s`" % key, "-" if a is None else secs(a), "-" if b is None else secs(b),
+                     "-" if a is None or b is None else "%+.0f" % ((a - b) * 1000)])
+    text = ["### Where the derive's time goes, at %s variants" % "{:,}".format(FRONTEND_PROBE), "",
+            "`-Ztime-passes` on the same two files (median of %d runs each):" % len(runs["derive"]), "",
+            table(["pass", "derive s", "hand s", "derive - hand ms"], rows), ""]
+    mac, tot = pass_med("derive", "macro_expand_crate"), pass_med("derive", "total")
+    hand_mac = pass_med("hand", "macro_expand_crate")
+    if mac and tot:
+        text.append("- Macro expansion is %.0f%% of the derive file's front end (%.0f%% for the hand-written "
+                    "file, whose `format!` and `write!` calls expand there too)."
+                    % (100 * mac / tot, 100 * (hand_mac or 0) / (pass_med("hand", "total") or tot)))
+    alloc = next((a for a in ("jemalloc (LD_PRELOAD)", "glibc") if (a, "bm_expand", FRONTEND_PROBE) in core_numbers),
+                 None)
+    core = core_numbers.get((alloc, "bm_expand", FRONTEND_PROBE))
+    abi = core_numbers.get((alloc, "bm_abi_round_trip", FRONTEND_PROBE))
+    if core and mac and hand_mac:
+        derive_part = mac - hand_mac
+        text.append("- Of the %.0f ms the derive adds to macro expansion, the core's `expand` takes %.1f ms "
+                    "and the C ABI round trip %.1f ms (in-process benchmark, -O2, %s); the rest, %.0f ms, is "
+                    "the host binding's flatten and rebuild, the proc-macro bridge and loading the macro."
+                    % (derive_part * 1000, core * 1000, (abi or core) * 1000, alloc,
+                       (derive_part - (abi or core)) * 1000))
+    return "\n".join(text)
+
+
+# Section 4: the core in process
+
+def build_core_bench(opt, label):
+    build = os.path.join(WORK, "core-bench-%s" % label)
+    capture(["cmake", "-S", BENCH, "-B", build, "-DTANDRIL_ROOT=%s" % SNAPSHOT, "-DTANDRIL_BENCH_OPT=%s" % opt])
+    capture(["cmake", "--build", build, "-j2"])
+    return os.path.join(build, "core_bench")
+
+
+JEMALLOC = "/usr/lib/x86_64-linux-gnu/libjemalloc.so.2"
+CORE_SIZES = [1000, 10000, 100000]
+CORE_BENCHES = ["bm_expand", "bm_abi_round_trip"]
+
+
+def allocators():
+    """The allocators the core runs on: glibc as a fresh process has it; glibc
+    that keeps what it frees, as a long-lived process's heap does; and
+    jemalloc, which rustc puts under every proc-macro it loads."""
+    out = [("glibc", {}),
+           ("glibc, mmap and trim thresholds 1 GiB",
+            {"GLIBC_TUNABLES": "glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824"})]
+    if os.path.exists(JEMALLOC):
+        out.append(("jemalloc (LD_PRELOAD)", {"LD_PRELOAD": JEMALLOC}))
+    return out
+
+
+def core_run(exe, bench, n, reps, env):
+    """One benchmark in a process of its own: a run before it would leave the
+    allocator warmed by bigger blocks."""
+    out = os.path.join(WORK, "core-bench.json")
+    capture([exe, "--benchmark_filter=^%s/%d/" % (bench, n), "--benchmark_min_time=%s" % CORE_MIN_TIME,
+             "--benchmark_repetitions=%d" % reps, "--benchmark_out=%s" % out, "--benchmark_out_format=json"],
+            env=dict(base_env(), **env))
+    with open(out) as f:
+        data = json.load(f)
+    for b in data["benchmarks"]:
+        if b.get("error_occurred"):
+            raise Failed("%s/%d: %s" % (bench, n, b.get("error_message")))
+        if reps == 1 or b.get("aggregate_name") == "median":
+            scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+            return b["real_time"] * scale, b
+    raise Failed("no result for %s/%d" % (bench, n))
+
+
+def section_core(tree, core_numbers):
+    exe = build_core_bench("-O2", "O2")
+    reps = 1 if QUICK else 3
+    rows, tokens = [], {}
+    for alloc, env in allocators():
+        log("core benchmark, %s" % alloc)
+        for bench in CORE_BENCHES:
+            for n in CORE_SIZES:
+                seconds, b = core_run(exe, bench, n, reps, env)
+                tokens[n] = (int(b["in_tokens"]), int(b["out_tokens"]))
+                core_numbers[(alloc, bench, n)] = seconds
+                rows.append([alloc, "`%s`" % bench, "{:,}".format(n), "%.3f" % (seconds * 1000),
+                             "%.0f" % (seconds / b["in_tokens"] * 1e9), "%.0f" % (seconds / b["out_tokens"] * 1e9)])
+    sizes = "; ".join("%s variants: %s tokens in, %s out" % ("{:,}".format(n), "{:,}".format(i), "{:,}".format(o))
+                      for n, (i, o) in sorted(tokens.items()))
+    return "\n".join([
+        "## The core in process (Google Benchmark, core and benchmark at -O2)",
+        "",
+        "`tandril::expand` on the lexed enum (as rustc hands it: doc comments as attributes), and the C ABI "
+        "round trip `tandril_expand` + `tandril_release` that the host binding makes (decoding the records, "
+        "expanding, encoding the output). Each benchmark runs in a fresh process; times are per expansion, "
+        "the median of %d repetitions of at least %s s after a 0.2 s warm-up. %s." % (reps, CORE_MIN_TIME, sizes),
+        "",
+        table(["allocator", "benchmark", "variants", "ms per expansion", "ns per input token",
+               "ns per output token"], rows),
+        "",
+        "The allocator rows differ because an expansion writes into fresh memory: glibc serves big vectors "
+        "with mmap and gives them back on free, so every expansion page-faults its output in again. rustc "
+        "runs proc-macros on its own jemalloc, so inside the compiler the last rows are the closer ones.",
+    ])
+
+
+# Section 5: the core's optimisation level
+
+# (label, CXXFLAGS, Rust opt-level of the binding or None for the dev default)
+OPT_VARIANTS = [(o, o, None) for o in OPT_LEVELS] + [("-O2, binding at opt-level 3", "-O2", "3")]
+
+
+def macro_build(label, cxxflags, rust_opt):
+    """Builds the tandril crate alone, from clean; returns the measurement and
+    the proc-macro's path."""
+    tag = re.sub(r"[^A-Za-z0-9]+", "_", label)
+    target = os.path.join(WORK, "opt", "target_%s" % tag)
+    shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    out = os.path.join(WORK, "opt", "cargo_%s.json" % tag)
+    env = base_env(CARGO_TARGET_DIR=target, CXXFLAGS=cxxflags)
+    if rust_opt:
+        # A proc-macro built as a dependency takes the build-override profile.
+        env.update(CARGO_PROFILE_DEV_OPT_LEVEL=rust_opt, CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=rust_opt)
+    m = measure([CARGO, "build", "--offline", "--message-format=json"], SNAPSHOT, env, stdout=out)
+    with open(out) as f:
+        for line in f:
+            try:
+                msg = json.loads(line)
+            except ValueError:
+                continue
+            if msg.get("reason") == "compiler-artifact" and "proc-macro" in msg["target"]["kind"]:
+                m["so"] = [p for p in msg["filenames"] if p.endswith((".so", ".dylib", ".dll"))][0]
+    if "so" not in m:
+        raise Failed("no proc-macro artifact in %s" % out)
+    return m
+
+
+def cxx_alone(opt):
+    """CPU seconds of compiling every core source in turn with build.rs's flags."""
+    sources = sorted(os.path.join(SNAPSHOT, d, f) for d in ("core/syntax", "core/derive", "core/abi")
+                     for f in os.listdir(os.path.join(SNAPSHOT, d)) if f.endswith(".cc"))
+    objdir = os.path.join(WORK, "opt", "obj%s" % opt)
+    os.makedirs(objdir, exist_ok=True)
+    total = 0.0
+    for i, src in enumerate(sources):
+        cmd = ["c++", "-std=c++17", "-O2", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
+               "-I", os.path.join(SNAPSHOT, "core"), opt, "-c", src, "-o", os.path.join(objdir, "%d.o" % i)]
+        total += measure(cmd, SNAPSHOT, base_env())["cpu"]
+    return total, len(sources)
+
+
+def section_opt(tree):
+    log("tandril crate build: %s" % "; ".join(v[0] for v in OPT_VARIANTS))
+    builds = alternate([(v[0], (lambda v=v: macro_build(*v))) for v in OPT_VARIANTS], OPT_BUILD_ROUNDS)
+    cxx = {}
+    for o in OPT_LEVELS:
+        runs = [cxx_alone(o) for _ in range(1 if QUICK else 2)]
+        cxx[o] = statistics.median(r[0] for r in runs)
+        files = runs[0][1]
+    d, derive, hand, _, _ = frontend_crates(tree, FRONTEND_PROBE)
+    env = frontend_env()
+
+    def fe(so):
+        cmd = [RUSTC, "--crate-name", "frontend", "--edition=2021", "--crate-type", "bin", derive,
+               "-Zunpretty=expanded", "--extern", "tandril=%s" % so]
+        return lambda: measure(cmd, d, env)
+
+    log("front end, %s variants" % "{:,}".format(FRONTEND_PROBE))
+    arms = [(v[0], fe(builds[v[0]][-1]["so"])) for v in OPT_VARIANTS]
+    arms.append(("hand", lambda: measure(frontend_cmd(tree, hand, False), d, env)))
+    fronts = alternate(arms, OPT_FRONTEND_ROUNDS)
+    ref = "-O2"
+    rows = []
+    for label, cxxflags, rust_opt in OPT_VARIANTS:
+        b, f = builds[label], fronts[label]
+        rows.append(["`%s`" % label, secs(med(b)), ratio_text(ratios(b, builds[ref])),
+                     secs(cxx[cxxflags]) if not rust_opt else "",
+                     "%.0f" % (os.path.getsize(b[-1]["so"]) / 1024.0),
+                     secs(med(f)), ratio_text(ratios(f, fronts[ref])), ratio_text(ratios(f, fronts["hand"]))])
+    return "\n".join([
+        "## The core's optimisation level",
+        "",
+        "CXXFLAGS set to the level (build.rs appends it after its own -O2, so it wins). Crate build: `cargo "
+        "build --offline` of the tandril crate alone from an empty target directory, default jobs, %d rounds "
+        "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling the core's %d sources one "
+        "after another with build.rs's flags (median of %d). Front end: one enum of %s variants through "
+        "`-Zunpretty=expanded` with that build's proc-macro, %d rounds, the hand-written file in the same "
+        "rotation. The last row keeps the core at -O2 and builds the Rust binding optimised "
+        "(`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev build costs."
+        % (OPT_BUILD_ROUNDS, files, 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE), OPT_FRONTEND_ROUNDS),
+        "",
+        table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "proc-macro KiB",
+               "front end s", "front end / -O2", "front end / hand"], rows),
+        "",
+        "Hand-written file, same rotation: %s s." % secs(med(fronts["hand"])),
+    ])
+
+
+# The report
+
+def header():
+    def version(cmd):
+        try:
+            return capture(cmd).splitlines()[0]
+        except (OSError, subprocess.CalledProcessError):
+            return "?"
+
+    try:
+        head = capture(["git", "-C", ROOT, "rev-parse", "--short", "HEAD"])
+    except (OSError, subprocess.CalledProcessError):
+        head = "?"
+    return [
+        "# Tandril benchmark results",
+        "",
+        "Written by `bench/run.sh`%s on %s. Machine: %s, %d CPUs, load average %s at the start. "
+        "%s; %s; cargo from `%s`. Tree: snapshot of %s (HEAD %s plus the working tree at the time)."
+        % (" with QUICK=1 (smoke run: 2 pairs, small N)" if QUICK else "", time.strftime("%Y-%m-%d %H:%M"),
+           platform.machine(), os.cpu_count(), "%.1f %.1f %.1f" % os.getloadavg(),
+           version([RUSTC, "--version"]), version(["c++", "--version"]), CARGO, ROOT, head),
+        "",
+        "Other work shares this machine, so wall times are noisy; the per-pair ratios, taken from runs "
+        "made back to back, and the CPU-time columns are the steadier figures.",
+        "",
+    ]
+
+
+def main():
+    unknown = [s for s in CHOSEN if s not in SECTIONS]
+    if unknown:
+        sys.exit("bench: unknown section(s) %s; choose from %s" % (unknown, ",".join(SECTIONS)))
+    os.makedirs(WORK, exist_ok=True)
+    setup_cargo_home()
+    snapshot_tree()
+    tree = Tree()
+    core_numbers = {}
+    body, failed = [], []
+    start = time.time()
+    # The core benchmark runs first: the front-end section quotes it.
+    for name in ["core", "cold", "derive", "frontend", "opt"]:
+        if name not in CHOSEN:
+            continue
+        log("== %s" % name)
+        t0 = time.time()
+        try:
+            if name == "cold":
+                text = section_cold(tree)
+            elif name == "derive":
+                text = section_derive(tree)
+            elif name == "frontend":
+                text = section_frontend(tree, core_numbers)
+            elif name == "core":
+                text = section_core(tree, core_numbers)
+            else:
+                text = section_opt(tree)
+            body.append((SECTIONS.index(name), text + "\n\n_(section took %.0f s)_\n" % (time.time() - t0)))
+        except Exception as e:  # one broken section must not hide the others
+            failed.append(name)
+            detail = str(e) if isinstance(e, (Failed, subprocess.CalledProcessError)) else traceback.format_exc()
+            if isinstance(e, subprocess.CalledProcessError) and e.output:
+                detail += "\n" + e.output[-3000:]
+            log("section %s failed: %s" % (name, detail))
+            body.append((SECTIONS.index(name), "## Section `%s` failed\n\n```\n%s\n```\n" % (name, detail.strip())))
+    body.sort()
+    text = "\n".join(header() + [t for _, t in body]) + "\nTotal time %.0f s; load average %s at the end.\n" % (
+        time.time() - start, "%.1f %.1f %.1f" % os.getloadavg())
+    with open(RESULTS, "w") as f:
+        f.write(text)
+    log("wrote %s" % RESULTS)
+    if failed:
+        log("failed sections: %s" % ", ".join(failed))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,210 @@
+"""Writes the user crates the benchmarks compile: the same enums for the derive,
+for its expansion written out by hand, and for the peer (strum 0.19).
+It only writes files; bench.py builds and times them."""
+
+import os
+
+# Every third variant carries one extra valid value.
+ALIAS_EVERY = 3
+
+
+def variant_name(i):
+    return "V%d" % i
+
+
+def alias_text(enum, i):
+    return "%s-alias-%d" % (enum.lower(), i)
+
+
+def doc_text(enum, i):
+    # As rustc hands `/// text` to a derive: the blank after the slashes stays.
+    return " Describes variant %d of %s." % (i, enum)
+
+
+def has_alias(i):
+    return i % ALIAS_EVERY == ALIAS_EVERY - 1
+
+
+def enum_specs(shape):
+    """`shape` is (enum count, variants per enum); names E0, E1, ..."""
+    count, variants = shape
+    return [("E%d" % k, variants) for k in range(count)]
+
+
+# The enums, one flavour each.
+
+def tandril_enum(enum, n):
+    out = ["#[derive(Tandril)]", "pub enum %s {" % enum]
+    for i in range(n):
+        out.append("    ///%s" % doc_text(enum, i))
+        if has_alias(i):
+            out.append('    #[tandril(alias = "%s")]' % alias_text(enum, i))
+        out.append("    %s," % variant_name(i))
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def plain_enum(enum, n):
+    out = ["pub enum %s {" % enum]
+    for i in range(n):
+        out.append("    ///%s" % doc_text(enum, i))
+        out.append("    %s," % variant_name(i))
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def strum_enum(enum, n):
+    # The 0.19 idiom: `to_string` keeps the identifier as the display text and a
+    # valid value, `serialize` adds the alias, `message` carries the
+    # description. 0.19 has no case-insensitive parsing.
+    out = ["#[derive(EnumString, Display, EnumVariantNames, EnumMessage)]", "pub enum %s {" % enum]
+    for i in range(n):
+        out.append("    ///%s" % doc_text(enum, i))
+        if has_alias(i):
+            out.append('    #[strum(message = "%s", to_string = "%s", serialize = "%s")]'
+                       % (doc_text(enum, i), variant_name(i), alias_text(enum, i)))
+        else:
+            out.append('    #[strum(message = "%s")]' % doc_text(enum, i))
+        out.append("    %s," % variant_name(i))
+    out.append("}")
+    return "\n".join(out) + "\n"
+
+
+def values_of(enum, i):
+    vals = [variant_name(i)]
+    if has_alias(i):
+        vals.append(alias_text(enum, i))
+    return vals
+
+
+def quoted(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def expansion(enum, n):
+    """The derive's three items for `tandril_enum(enum, n)`, written out the
+    way a developer would type them."""
+    values = []
+    for i in range(n):
+        values.extend((quoted(v), i) for v in values_of(enum, i))
+    out = ["impl ::std::str::FromStr for %s {" % enum,
+           "    type Err = String;",
+           "    fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {",
+           "        match s {"]
+    for lit, i in values:
+        out.append("            %s | _ if s.eq_ignore_ascii_case(%s) => Ok(%s::%s)," % (lit, lit, enum, variant_name(i)))
+    out.append("            _ => {")
+    out.append("                let values = [%s];" % "".join("%s, " % lit for lit, _ in values).rstrip(" "))
+    out.append('                Err(format!("valid values: {}", values.join(" ,")))')
+    out.append("            }")
+    out += ["        }", "    }", "}"]
+    out += ["impl ::std::fmt::Display for %s {" % enum,
+            "    fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {",
+            "        match *self {"]
+    for i in range(n):
+        out.append('            %s::%s => write!(f, "%s"),' % (enum, variant_name(i), variant_name(i)))
+    out += ["        }", "    }", "}"]
+    out += ["impl %s {" % enum,
+            "    #[allow(dead_code)]",
+            '    #[doc = r" Returns an array of valid values which can be converted into this enum."]',
+            "    pub fn variants() -> [&'static str; %dusize] {" % len(values),
+            "        [%s]" % "".join("%s, " % lit for lit, _ in values).rstrip(" "),
+            "    }",
+            "    #[allow(dead_code)]",
+            '    #[doc = r" Returns an array of touples (variants, description)"]',
+            "    pub fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); %dusize] {" % n,
+            "        ["]
+    for i in range(n):
+        names = ", ".join(quoted(v) for v in values_of(enum, i))
+        out.append("            (&[%s], &[%s])," % (names, quoted(doc_text(enum, i))))
+    out += ["        ]", "    }", "}"]
+    return "\n".join(out) + "\n"
+
+
+# The uses in main: parse, display and list, so that nothing is dead.
+
+def tandril_use(enum):
+    return """fn use_%(l)s(s: &str) -> usize {
+    let shown = match <%(e)s as ::std::str::FromStr>::from_str(s) {
+        Ok(v) => v.to_string(),
+        Err(e) => e,
+    };
+    let rows: usize = %(e)s::descriptions().iter().map(|(n, d)| n.len() + d.len()).sum();
+    shown.len() + %(e)s::variants().len() + rows
+}
+""" % {"e": enum, "l": enum.lower()}
+
+
+def strum_use(enum):
+    return """fn use_%(l)s(s: &str) -> usize {
+    let shown = match <%(e)s as ::std::str::FromStr>::from_str(s) {
+        Ok(v) => format!("{}{}", v, v.get_message().unwrap_or("")),
+        Err(e) => e.to_string(),
+    };
+    shown.len() + %(e)s::VARIANTS.len()
+}
+""" % {"e": enum, "l": enum.lower()}
+
+
+def main_fn(enums):
+    calls = "".join("    n += use_%s(&arg);\n" % e.lower() for e, _ in enums)
+    return ("fn main() {\n    let arg = std::env::args().nth(1).unwrap_or_default();\n"
+            "    let mut n = 0usize;\n%s    println!(\"{}\", n);\n}\n" % calls)
+
+
+def main_rs(flavour, shape):
+    enums = enum_specs(shape)
+    parts = []
+    if flavour == "tandril":
+        parts.append("use tandril::Tandril;\n")
+        for e, n in enums:
+            parts += [tandril_enum(e, n), tandril_use(e)]
+    elif flavour == "hand":
+        for e, n in enums:
+            parts += [plain_enum(e, n), expansion(e, n), tandril_use(e)]
+    elif flavour == "strum":
+        parts.append("use strum::{EnumMessage, VariantNames};\n"
+                     "use strum_macros::{Display, EnumMessage, EnumString, EnumVariantNames};\n")
+        for e, n in enums:
+            parts += [strum_enum(e, n), strum_use(e)]
+    else:
+        raise ValueError(flavour)
+    parts.append(main_fn(enums))
+    return "\n".join(parts)
+
+
+def cargo_toml(name, flavour, tandril_root):
+    deps = {
+        "tandril": 'tandril = { path = "%s" }\n' % tandril_root,
+        "hand": "",
+        "strum": 'strum = "0.19"\nstrum_macros = "0.19"\n',
+    }[flavour]
+    return ('[package]\nname = "%s"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n'
+            "[dependencies]\n%s\n[workspace]\n" % (name, deps))
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path) as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def write_crate(directory, name, flavour, shape, tandril_root, main_text=None):
+    """Writes a cargo crate; `main_text` overrides the generated main.rs."""
+    os.makedirs(os.path.join(directory, "src"), exist_ok=True)
+    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, flavour, tandril_root))
+    write_if_changed(os.path.join(directory, "src", "main.rs"),
+                     main_text if main_text is not None else main_rs(flavour, shape))
+    return directory
+
+
+if __name__ == "__main__":
+    import sys
+    # Handy by hand: gen.py FLAVOUR ENUMS VARIANTS > main.rs
+    flavour, count, variants = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    sys.stdout.write(main_rs(flavour, (count, variants)))

@@ -1,0 +1,116 @@
+// The derive entry: what it answers for input that does not parse, for items
+// that are not enumerations, and which parts of the input never reach the output.
+#include <string>
+#include <vector>
+
+#include "derive/compile_error.h"
+#include "derive/expand.h"
+#include "syntax/item.h"
+#include "test_util.h"
+
+namespace tandril {
+namespace {
+
+std::string abort_message(const std::string& source) {
+  try {
+    expand(test::lex_ok(source).tokens);
+  } catch (const abort_expansion& e) {
+    return e.what();
+  }
+  return "(no abort)";
+}
+
+TEST(expand, rejects_every_item_but_an_enumeration) {
+  const char* items[] = {
+      "struct S { a: u8 }",
+      "struct S(u8);",
+      "struct S;",
+      "pub struct S<T> where T: Copy { a: T }",
+      "union U { a: u8, b: u16 }",
+      // the kind check comes before any variant or field is looked at
+      "struct S { #[tandril] a: u8 }",
+  };
+  for (const char* item : items) EXPECT_EQ(abort_message(item), "Only enum supported") << item;
+}
+
+TEST(compile_errors, eight_trees_per_message_at_its_spans) {
+  const std::vector<parse_message> messages = {
+      {"expected `,`", 1, 2},
+      {"say \"why\"", 3, 3},
+  };
+  const std::vector<source_position> positions = {{0, 0}, {1, 5}, {1, 9}, {2, 3}};
+  EXPECT_EQ(print_dump(compile_errors(messages), positions, 0),
+            "punct : joint @1:5\n"
+            "punct : alone @1:5\n"
+            "ident core @1:5\n"
+            "punct : joint @1:5\n"
+            "punct : alone @1:5\n"
+            "ident compile_error @1:5\n"
+            "punct ! alone @1:5\n"
+            "group { @1:9\n"
+            "  literal \"expected `,`\" @1:9\n"
+            "punct : joint @2:3\n"
+            "punct : alone @2:3\n"
+            "ident core @2:3\n"
+            "punct : joint @2:3\n"
+            "punct : alone @2:3\n"
+            "ident compile_error @2:3\n"
+            "punct ! alone @2:3\n"
+            "group { @2:3\n"
+            "  literal \"say \\\"why\\\"\" @2:3\n");
+  EXPECT_TRUE(compile_errors({}).empty());
+}
+
+TEST(expand, answers_unparsable_input_with_one_invocation_per_message) {
+  const char* sources[] = {
+      "enum",
+      "enum E { A B }",
+      "enum E { A, } extra",
+      "fn f() {}",
+  };
+  for (const char* source : sources) {
+    const lexed_source lexed = test::lex_ok(source);
+    const parse_result parsed = parse_derive_input(lexed.tokens);
+    ASSERT_FALSE(parsed.ok()) << source;
+    const token_stream out = expand(lexed.tokens);
+    EXPECT_EQ(out.size(), parsed.errors.size() * 9) << source;
+    EXPECT_EQ(test::dump(out, lexed), test::dump(compile_errors(parsed.errors), lexed)) << source;
+  }
+}
+
+TEST(expand, ignores_generics_visibility_item_attributes_and_discriminants) {
+  const std::string plain = print_source(expand(test::lex_ok("enum E { A, B }").tokens));
+  const char* variants[] = {
+      "pub enum E { A, B }",
+      "pub(in crate::x) enum E { A = 1, B = 1 << 4 }",
+      "/// Docs.\n#[tandril(alias = \"q\")] #[tandril] #[repr(u8)] enum E { A, B }",
+      "enum E<'a, T: Clone + 'a = u8, const N: usize = 3> where T: Copy { A, B, }",
+  };
+  for (const char* source : variants)
+    EXPECT_EQ(print_source(expand(test::lex_ok(source).tokens)), plain) << source;
+}
+
+// True when item 1 names the error type through the trait.
+bool qualifies_error_type(const std::string& source) {
+  for (const token& t : expand(test::lex_ok(source).tokens))
+    if (t.is_ident("as")) return true;
+  return false;
+}
+
+TEST(expand, qualifies_the_error_type_only_beside_a_variant_named_err) {
+  const struct {
+    const char* source;
+    bool qualified;
+  } cases[] = {
+      {"enum E { Err }", true},
+      {"enum E { A, r#Err }", true},
+      {"enum E { Ok }", false},
+      {"enum E { ERR, Error }", false},
+      {"enum E { #[tandril(name = \"Err\")] A }", false},
+      {"enum Err { A }", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qualifies_error_type(c.source), c.qualified) << c.source;
+}
+
+}  // namespace
+}  // namespace tandril

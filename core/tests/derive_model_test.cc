@@ -1,0 +1,257 @@
+// The variant model: the `tandril` attribute reader, the unit check, the
+// order of faults and the documentation lines, read through the item parser.
+#include <string>
+#include <vector>
+
+#include "derive/expand.h"
+#include "derive/variant_model.h"
+#include "syntax/item.h"
+#include "test_util.h"
+
+namespace tandril {
+namespace {
+
+std::string unwrap_message(const std::string& reader_message) {
+  return "called `Result::unwrap()` on an `Err` value: Error(\"" + reader_message + "\")";
+}
+
+// The valid values' literal texts joined by `|`, or `abort: MESSAGE`.
+std::string valid_values_of(const token_stream& ts) {
+  const parse_result parsed = parse_derive_input(ts);
+  if (!parsed.ok()) return "parse error: " + parsed.errors[0].text;
+  try {
+    std::string out;
+    for (const valid_value& v : valid_value_pass(ts, parsed.input)) {
+      if (!out.empty()) out += '|';
+      out += v.literal.text;
+    }
+    return out;
+  } catch (const abort_expansion& e) {
+    return std::string("abort: ") + e.what();
+  }
+}
+
+std::string valid_values_of(const std::string& source) {
+  return valid_values_of(test::lex_ok(source).tokens);
+}
+
+struct reader_case {
+  const char* attrs;     // written before the variant `V` of `enum E`
+  const char* expected;  // valid values, or the reader's message after `!`
+};
+
+TEST(helper_attribute_reader, reads_items_or_names_the_fault) {
+  const reader_case cases[] = {
+      // the three list delimiters, empty lists, trailing comma
+      {R"(#[tandril(alias = "a")])", R"("V"|"a")"},
+      {R"(#[tandril[alias = "a"]])", R"("V"|"a")"},
+      {R"(#[tandril{alias = "a"}])", R"("V"|"a")"},
+      {"#[tandril()] #[tandril[]] #[tandril{}]", R"("V")"},
+      {R"(#[tandril(alias = "a",)])", R"("V"|"a")"},
+      {R"(#[tandril(alias = "a",,)])", "!unexpected token in nested attribute, expected ident"},
+      {"#[tandril(,)]", "!unexpected token in nested attribute, expected ident"},
+      // order: attributes in source order, items left to right, last name wins
+      {R"(#[tandril(alias = "a")] #[tandril(alias = "b", name = "n")])", R"("n"|"a"|"b")"},
+      {R"(#[tandril(name = "n", alias = "x")])", R"("n"|"x")"},
+      {R"(#[tandril(alias = "x", name = "n")])", R"("n"|"x")"},
+      {R"(#[tandril(name = "m")] #[doc = " d"] #[tandril(name = "n")])", R"("n")"},
+      // any literal kind, copied as written
+      {R"(#[tandril(alias = r"raw", alias = r#"h"#, alias = b"b", alias = 'c')])",
+       R"("V"|r"raw"|r#"h"#|b"b"|'c')"},
+      {"#[tandril(alias = 5, alias = 1.5, alias = 5u8)]", R"("V"|5|1.5|5u8)"},
+      {R"(#[tandril(name = "a\"b\\c")])", R"("a\"b\\c")"},
+      // other keys read nothing more: ignored alone, a fault with a value
+      {R"(#[tandril(hidden, alias = "a")])", R"("V"|"a")"},
+      {"#[tandril(r#type)]", R"("V")"},
+      {R"(#[tandril(type = "x")])", "!expected `,`"},
+      {R"(#[tandril(r#alias = "x")])", "!expected `,`"},
+      {R"(#[tandril(other = "x")])", "!expected `,`"},
+      {"#[tandril(other(1))]", "!expected `,`"},
+      // paths as keys: ignored, and never `alias` or `name`
+      {R"(#[tandril(a::b, ::a, a::b::c, alias = "x")])", R"("V"|"x")"},
+      {R"(#[tandril(::alias = "x")])", "!expected `,`"},
+      {R"(#[tandril(name::x = "x")])", "!expected `,`"},
+      {"#[tandril(a::)]", "!unexpected token in nested attribute, expected ident"},
+      {R"(#[tandril(a::"x")])", "!unexpected literal in nested attribute, expected ident"},
+      {"#[tandril(::)]", "!unexpected token in nested attribute, expected ident"},
+      // the value of alias and name
+      {R"(#[tandril(alias("x"))])", "!expected `=`"},
+      {"#[tandril(alias)]", "!expected `=`"},
+      {R"(#[tandril(name: "x")])", "!expected `=`"},
+      {"#[tandril(alias =)]", "!unexpected end of input, expected literal token"},
+      {"#[tandril(alias = x)]", "!expected literal token"},
+      {"#[tandril(alias = -1)]", "!expected literal token"},
+      {"#[tandril(alias = true)]", "!expected literal token"},
+      {R"(#[tandril(alias = ("x"))])", "!expected literal token"},
+      {R"(#[tandril(alias = "a" "b")])", "!expected `,`"},
+      {R"(#[tandril(alias = "a"; alias = "b")])", "!expected `,`"},
+      // a key must start with an identifier
+      {R"(#[tandril("x")])", "!unexpected literal in nested attribute, expected ident"},
+      {R"(#[tandril(= "x")])", "!unexpected token in nested attribute, expected ident"},
+      {"#[tandril((alias))]", "!unexpected token in nested attribute, expected ident"},
+      // not in list form
+      {"#[tandril]", "!expected attribute arguments in parentheses: #[tandril(...)]"},
+      {R"(#[tandril = "x"])", "!expected parentheses: #[tandril(...)]"},
+      // only the path `tandril` itself is read
+      {"#[tandril::x(alias)] #[::tandril(alias)] #[other(alias)] #[tandril::x]", R"("V")"},
+      // items before a fault do not save the expansion
+      {R"(#[tandril(alias = "a", alias)])", "!expected `=`"},
+  };
+  for (const reader_case& c : cases) {
+    const std::string source = std::string("enum E { ") + c.attrs + " V }";
+    const std::string expected =
+        c.expected[0] == '!' ? "abort: " + unwrap_message(c.expected + 1) : c.expected;
+    EXPECT_EQ(valid_values_of(source), expected) << source;
+  }
+}
+
+TEST(helper_attribute_reader, failure_text_is_the_unwrap_of_a_debug_error) {
+  EXPECT_EQ(valid_values_of("enum E { #[tandril(alias)] V }"),
+            "abort: called `Result::unwrap()` on an `Err` value: Error(\"expected `=`\")");
+}
+
+// Wraps the trees [begin, end) of `ts` in an invisible group, as a
+// `macro_rules!` fragment arrives, keeping every enclosing group's size right.
+token_stream wrap_none(token_stream ts, std::size_t begin, std::size_t end) {
+  for (std::size_t i = 0; i < begin; ++i)
+    if (ts[i].kind == token_kind::group && tree_end(ts, i) >= end) ++ts[i].size;
+  token group;
+  group.kind = token_kind::group;
+  group.delim = delimiter::none;
+  group.size = static_cast<std::uint32_t>(end - begin);
+  ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(begin), group);
+  return ts;
+}
+
+std::size_t index_of(const token_stream& ts, const char* text, std::size_t from = 0) {
+  for (std::size_t i = from; i < ts.size(); ++i)
+    if (ts[i].text == text) return i;
+  ADD_FAILURE() << "no token " << text;
+  return 0;
+}
+
+TEST(helper_attribute_reader, looks_through_invisible_groups) {
+  const token_stream ts =
+      test::lex_ok(R"(enum E { #[tandril(alias = "a", name = "n")] V })").tokens;
+  const std::size_t alias = index_of(ts, "alias");
+  const std::size_t a = index_of(ts, "\"a\"");
+  const std::size_t name = index_of(ts, "name");
+  const std::size_t n = index_of(ts, "\"n\"");
+  // $l:literal
+  EXPECT_EQ(valid_values_of(wrap_none(ts, a, a + 1)), R"("n"|"a")");
+  // $m:meta, one per item: #[tandril($a, $b)]
+  EXPECT_EQ(valid_values_of(wrap_none(wrap_none(ts, name, n + 1), alias, a + 1)), R"("n"|"a")");
+  // a literal inside a fragment inside a fragment
+  EXPECT_EQ(valid_values_of(wrap_none(wrap_none(ts, n, n + 1), n, n + 2)), R"("n"|"a")");
+  // an expression fragment holding more than a literal is still no literal
+  const token_stream neg = test::lex_ok("enum E { #[tandril(alias = -1)] V }").tokens;
+  std::size_t minus = 0;
+  while (minus < neg.size() && !neg[minus].is_punct('-')) ++minus;
+  ASSERT_LT(minus, neg.size());
+  EXPECT_EQ(valid_values_of(wrap_none(neg, minus, minus + 2)),
+            "abort: " + unwrap_message("expected literal token"));
+}
+
+TEST(variant_checks, rejects_fields_and_stops_at_the_first_fault) {
+  const std::string tuple =
+      "abort: Only enum with unit variants are supported! \nVariant E::V is not an unit variant";
+  const struct {
+    const char* source;
+    std::string expected;
+  } cases[] = {
+      {"enum E { V(u8) }", tuple},
+      {"enum E { V { x: u8 } }", tuple},
+      {"enum E { A, V(u8, u16), B }", tuple},
+      {"enum E { V(), W {}, X }", R"("V"|"W"|"X")"},
+      {"enum E { V = 3 }", R"("V")"},
+      {"enum r#enum { r#type(u8) }",
+       "abort: Only enum with unit variants are supported! \nVariant r#enum::r#type is not an "
+       "unit variant"},
+      // the unit check runs before the variant's own attributes
+      {"enum E { #[tandril] V(u8) }", tuple},
+      // the first faulty variant in source order wins
+      {"enum E { V(u8), #[tandril] W }", tuple},
+      {"enum E { #[tandril = 1] A, V(u8) }",
+       "abort: " + unwrap_message("expected parentheses: #[tandril(...)]")},
+      {"enum E { #[tandril(x = 1)] A, #[tandril] B }", "abort: " + unwrap_message("expected `,`")},
+      // attributes on the enumeration itself are never read
+      {"#[tandril] #[tandril(alias)] enum E { V }", R"("V")"},
+      // defaults are the identifier as it prints
+      {"enum E { r#match, Größe, }", R"("r#match"|"Größe")"},
+      {"enum E {}", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valid_values_of(c.source), c.expected) << c.source;
+}
+
+// Each row as `names / docs`, texts joined by `|`.
+std::string rows_of(const std::string& source) {
+  const lexed_source lexed = test::lex_ok(source);
+  const parse_result parsed = parse_derive_input(lexed.tokens);
+  if (!parsed.ok()) return "parse error: " + parsed.errors[0].text;
+  const std::vector<valid_value> values = valid_value_pass(lexed.tokens, parsed.input);
+  std::string out;
+  std::size_t next_value = 0;
+  for (const description_row& row : description_pass(lexed.tokens, parsed.input)) {
+    for (std::size_t i = 0; i < row.names.size(); ++i) {
+      out += (i ? "|" : "") + row.names[i].text;
+      // a row's names are that variant's entries of the valid value list
+      EXPECT_EQ(row.names[i].text, values.at(next_value).literal.text) << source;
+      EXPECT_EQ(row.names[i].sp, values.at(next_value++).literal.sp) << source;
+    }
+    out += " /";
+    for (std::size_t d : row.docs) out += " " + lexed.tokens[d].text;
+    out += ";";
+  }
+  EXPECT_EQ(next_value, values.size()) << source;
+  return out;
+}
+
+TEST(description_pass, takes_doc_strings_and_the_same_names) {
+  const struct {
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"enum E { A }", R"("A" /;)"},
+      {"enum E { /// one\n/// two\nA }", R"("A" / " one" " two";)"},
+      // interleaved with tandril attributes, which change only the names
+      {R"(enum E { #[doc = "a"] #[tandril(alias = "x")] #[doc = r"b"] #[tandril(name = "n")] A })",
+       R"("n"|"x" / "a" r"b";)"},
+      {R"(enum E { #[doc = r#"h"#] A, B, #[doc = "c"] C })", R"("A" / r#"h"#;"B" /;"C" / "c";)"},
+      // not a single string literal, or not exactly `doc`: skipped
+      {R"(enum E { #[doc = b"x"] #[doc = 5] #[doc = 'c'] #[doc = concat!("a")] A })", R"("A" /;)"},
+      {R"(enum E { #[doc(hidden)] #[doc] #[doc::x = "a"] #[::doc = "a"] #[docs = "a"] A })",
+       R"("A" /;)"},
+      {"enum E {}", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rows_of(c.source), c.expected) << c.source;
+}
+
+TEST(description_pass, looks_through_an_invisible_group_around_the_doc_literal) {
+  lexed_source lexed = test::lex_ok(R"(enum E { #[doc = r" via macro"] A })");
+  const std::size_t lit = index_of(lexed.tokens, "r\" via macro\"");
+  const token_stream ts = wrap_none(lexed.tokens, lit, lit + 1);
+  const parse_result parsed = parse_derive_input(ts);
+  ASSERT_TRUE(parsed.ok());
+  const std::vector<description_row> rows = description_pass(ts, parsed.input);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].docs.size(), 1u);
+  EXPECT_EQ(ts[rows[0].docs[0]].text, "r\" via macro\"");
+}
+
+TEST(valid_value_pass, keeps_user_spans_and_gives_defaults_the_call_site) {
+  const lexed_source lexed = test::lex_ok("enum E {\n  #[tandril(alias = \"x\")]\n  A,\n}");
+  const parse_result parsed = parse_derive_input(lexed.tokens);
+  ASSERT_TRUE(parsed.ok());
+  const std::vector<valid_value> values = valid_value_pass(lexed.tokens, parsed.input);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].literal.sp, call_site);
+  const source_position user = lexed.positions.at(values[1].literal.sp);
+  EXPECT_EQ(user.line, 2u);
+  EXPECT_EQ(user.column, 21u);
+  // both entries select the variant through its input identifier
+  EXPECT_EQ(values[0].ident, values[1].ident);
+  EXPECT_EQ(lexed.tokens[values[1].ident].text, "A");
+}
+
+}  // namespace
+}  // namespace tandril

@@ -1,0 +1,5 @@
+#[tandril(alias = "s")]
+pub struct Named<T> where T: Copy {
+    pub a: u8,
+    b: T,
+}

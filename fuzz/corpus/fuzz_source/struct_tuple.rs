@@ -1,0 +1,1 @@
+struct Tuple(pub u8, String);

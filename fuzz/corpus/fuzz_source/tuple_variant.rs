@@ -1,0 +1,5 @@
+enum Fields {
+    Unit,
+    Tuple(u8),
+    Named { a: u8 },
+}

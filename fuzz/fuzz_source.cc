@@ -1,0 +1,39 @@
+// Fuzz target: source bytes through the lexer, the derive and both printers.
+// Input that lexes must print back to the same trees, before and after the
+// derive; see fuzz_check.h for what an expansion must look like.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tandril;
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  lexed_source lexed;
+  lex_error error;
+  if (!lex(source, lexed, error)) {
+    if (error.message.empty()) fuzz::violated("lex error without a message");
+    if (error.at.line == 0) fuzz::violated("lex error without a line");
+    return 0;
+  }
+  if (lexed.positions.empty()) fuzz::violated("no call-site position");
+  fuzz::check_well_formed(lexed.tokens, lexed.positions.size(), "malformed lexer output");
+  if (fuzz::has_none_group(lexed.tokens)) fuzz::violated("the lexer made an invisible group");
+  fuzz::check_round_trip(lexed.tokens, "printed input does not lex back to the same trees");
+
+  token_stream out;
+  try {
+    out = expand(lexed.tokens);
+  } catch (const abort_expansion& e) {
+    fuzz::check_abort(lexed.tokens, e);
+    return 0;
+  }
+  fuzz::check_expansion(lexed.tokens, out, lexed.positions.size());
+  if (fuzz::has_none_group(out)) fuzz::violated("the derive made an invisible group");
+  fuzz::check_round_trip(out, "printed output does not lex back to the same trees");
+  std::string dump = print_dump(out, lexed.positions, 2);
+  if (!out.empty() && dump.empty()) fuzz::violated("empty dump of a non-empty output");
+  return 0;
+}

@@ -1,0 +1,207 @@
+// Depth and size limits at a scale a test run affords: deep nesting, long
+// literals and many variants through the lexer, printers, derive and ABI.
+// Correctness only; limits.sh measures time and memory at full scale.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "abi/tandril.h"
+#include "derive/expand.h"
+#include "fuzz_check.h"
+#include "syntax/builder.h"
+#include "syntax/lexer.h"
+#include "syntax/printer.h"
+
+namespace tandril {
+namespace {
+
+constexpr std::size_t depth = 200000;
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string nested(std::size_t n, const std::string& inner = "") {
+  return repeat("(", n) + inner + repeat(")", n);
+}
+
+std::vector<tandril_token> records_of(const token_stream& ts) {
+  std::vector<tandril_token> records(ts.size());
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    const token& t = ts[i];
+    tandril_token& r = records[i];
+    std::memset(&r, 0, sizeof r);
+    r.kind = static_cast<std::uint8_t>(t.kind);
+    r.flag = t.kind == token_kind::group ? static_cast<std::uint8_t>(t.delim)
+                                         : static_cast<std::uint8_t>(t.spacing_);
+    r.ch = static_cast<std::uint8_t>(t.ch);
+    r.span = t.sp;
+    r.size = t.size;
+    r.text = t.text.data();
+    r.text_len = t.text.size();
+  }
+  return records;
+}
+
+std::string many_variants(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "V" + std::to_string(i) + ", ";
+  return out;
+}
+
+enum class ends { expands, aborts, compile_errors };
+
+// What a large input must come to, and that nothing on the way recurses.
+void check_large(const token_stream& input, std::size_t span_count, ends expected) {
+  token_stream out;
+  bool aborted = false;
+  try {
+    out = expand(input);
+  } catch (const abort_expansion& e) {
+    aborted = true;
+    EXPECT_STRNE(e.what(), "");
+  }
+  EXPECT_EQ(aborted, expected == ends::aborts);
+  if (aborted) return;
+  std::size_t errors = 0;
+  EXPECT_EQ(fuzz::is_compile_errors(out, errors) && errors > 0, expected == ends::compile_errors);
+  fuzz::check_expansion(input, out, span_count);
+  fuzz::check_round_trip(out, "printed output does not lex back to the same trees");
+
+  std::vector<tandril_token> records = records_of(input);
+  tandril_output result;
+  EXPECT_EQ(tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count),
+                           &result),
+            TANDRIL_OK);
+  EXPECT_EQ(result.token_count, out.size());
+  tandril_release(&result);
+}
+
+TEST(Limits, LargeSourcesLexPrintAndExpand) {
+  struct case_ {
+    const char* name;
+    std::string source;
+    ends expected;
+  };
+  const std::string long_value = repeat("long value ", 200000);
+  const case_ cases[] = {
+      {"nested groups in a variant attribute",
+       "enum E {\n #[rustfmt::skip" + nested(depth) + "]\n A,\n B,\n}", ends::expands},
+      {"nested groups in a discriminant", "enum E { A = " + nested(depth, "1") + ", B }",
+       ends::expands},
+      {"nested groups in a generic default", "enum E<T = " + nested(depth, "u8") + "> { A }",
+       ends::expands},
+      {"nested groups in a tuple field", "enum E { A, B" + nested(depth, "u8") + " }",
+       ends::aborts},
+      {"nested groups in a struct", "struct S { a: " + nested(depth, "u8") + " }", ends::aborts},
+      {"nested groups where an item should be", nested(depth), ends::compile_errors},
+      {"nested brackets in an enum body", "enum E { " + repeat("[", depth) + repeat("]", depth) + " }",
+       ends::compile_errors},
+      {"a 2 MB alias", "enum E { #[tandril(alias = \"" + long_value + "\")] A }", ends::expands},
+      {"a 2 MB doc comment", "enum E {\n /// " + long_value + "\n A }", ends::expands},
+      {"many variants", "enum E { " + many_variants(20000) + "}", ends::expands},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    lexed_source lexed;
+    lex_error error;
+    ASSERT_TRUE(lex(c.source, lexed, error)) << error.message;
+    EXPECT_FALSE(print_source(lexed.tokens).empty());
+    EXPECT_FALSE(print_pretty(lexed.tokens).empty());
+    EXPECT_FALSE(print_dump(lexed.tokens, lexed.positions, 0).empty());
+    check_large(lexed.tokens, lexed.positions.size(), c.expected);
+  }
+}
+
+TEST(Limits, DeepUnbalancedSourceIsALexError) {
+  for (const std::string& source :
+       {repeat("(", depth), repeat(")", depth), repeat("{[(", depth) + repeat(")]}", depth - 1) + ")",
+        "enum E { A = " + repeat("(", depth) + "\"open }"}) {
+    lexed_source lexed;
+    lex_error error;
+    EXPECT_FALSE(lex(source, lexed, error));
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_GE(error.at.line, 1u);
+  }
+}
+
+// `inner` inside `depth` invisible groups, as nested macro fragments leave it.
+template <class F>
+void in_none_groups(builder& b, F inner) {
+  for (std::size_t i = 0; i < depth; ++i) b.open(delimiter::none);
+  inner(b);
+  for (std::size_t i = 0; i < depth; ++i) b.close();
+}
+
+// Token trees only a host makes: invisible groups nested deep where the
+// parser looks through them, and records whose innermost group lies.
+TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
+  struct case_ {
+    const char* name;
+    void (*build)(builder&);
+  };
+  const case_ cases[] = {
+      {"around a helper attribute's meta",
+       [](builder& b) {
+         b.ident("enum").ident("E").open(delimiter::brace).punct("#").open(delimiter::bracket);
+         in_none_groups(b, [](builder& in) {
+           in.ident("tandril").open(delimiter::parenthesis).ident("alias").punct("=");
+           in.literal("\"x\"").close();
+         });
+         b.close().ident("A").close();
+       }},
+      {"around an alias literal",
+       [](builder& b) {
+         b.ident("enum").ident("E").open(delimiter::brace).punct("#").open(delimiter::bracket);
+         b.ident("tandril").open(delimiter::parenthesis).ident("alias").punct("=");
+         in_none_groups(b, [](builder& in) { in.literal("\"x\""); });
+         b.close().close().ident("A").close();
+       }},
+      {"around a discriminant",
+       [](builder& b) {
+         b.ident("enum").ident("E").open(delimiter::brace).ident("A").punct("=");
+         in_none_groups(b, [](builder& in) { in.literal("1"); });
+         b.close();
+       }},
+      {"around a visibility",
+       [](builder& b) {
+         in_none_groups(b, [](builder& in) { in.ident("pub"); });
+         b.ident("enum").ident("E").open(delimiter::brace).ident("A").close();
+       }},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.name);
+    token_stream ts;
+    {
+      builder b(ts);
+      c.build(b);
+    }
+    token_stream out;
+    try {
+      out = expand(ts);
+      fuzz::check_expansion(ts, out, 1);
+    } catch (const abort_expansion& e) {
+      EXPECT_STRNE(e.what(), "");
+    }
+
+    // The same records with the innermost group claiming one record too many.
+    std::vector<tandril_token> records = records_of(ts);
+    std::size_t innermost = 0;
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (records[i].kind == TANDRIL_GROUP) innermost = i;
+    ++records[innermost].size;
+    tandril_output result;
+    ASSERT_EQ(tandril_expand(records.data(), records.size(), 1, &result), TANDRIL_FAILED);
+    EXPECT_NE(std::string(result.message, result.message_len).find("group size"),
+              std::string::npos);
+    tandril_release(&result);
+  }
+}
+
+}  // namespace
+}  // namespace tandril

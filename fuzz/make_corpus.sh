@@ -1,0 +1,63 @@
+#!/bin/sh
+# Regenerates the seeds of the token and ABI fuzz targets: translations of
+# the Rust sources of the source target's corpus and of the derive fixtures,
+# and byte-code programs that use the token target's templates (token_code.h).
+#   fuzz/make_corpus.sh BUILD_DIR   (a build of the root project)
+# The source target's corpus is written by hand; this never touches it.
+set -eu
+here="$(cd "$(dirname "$0")" && pwd)"
+seed="$1/fuzz/fuzz_seed"
+[ -x "$seed" ] || { echo "no $seed: build the root project first" >&2; exit 2; }
+for target in tokens abi; do
+  out="$here/corpus/fuzz_$target"
+  rm -rf "$out"
+  mkdir -p "$out"
+  for src in "$here"/corpus/fuzz_source/*.rs "$here"/../core/tests/fixtures/*/*.rs; do
+    [ -f "$src" ] || continue
+    name="$(basename "$(dirname "$src")")_$(basename "$src" .rs)"
+    "$seed" "$target" "$src" "$out/$name" 2>/dev/null || rm -f "$out/$name"
+  done
+done
+
+python3 - "$here/corpus/fuzz_tokens" <<'PY'
+import sys, os
+out = sys.argv[1]
+# op codes and table indices of token_code.h
+OPEN, CLOSE, IDENT, IDENT_INLINE, PUNCT, LITERAL, STRING_INLINE, ATTRIBUTE, VARIANT, HEADER, REPEAT, NEST = range(12)
+E, RED, GREEN, BLUE, A, RUSTFMT, SKIP = 25, 27, 28, 29, 30, 65, 66
+PUNCTS = "=<>!~+-*/%^&|@.,;:#$?'"
+def punct(c, joint=False): return [PUNCT, PUNCTS.index(c) + (32 if joint else 0)]
+enum_e = [HEADER, 0, E, 0]                      # enum E {   (left open)
+def count(n): return [n & 0xff, n >> 8]
+def helper_item(shape):  # the bytes one item of a helper attribute reads
+    key, form = shape % 8, (shape >> 3) % 4
+    return [shape] + ([0] if key in (2, 3) else []) + ([0] if form in (0, 3) else [])
+programs = {
+    # #[tandril(alias = "a", name = "Red")] Red, #[none(tandril(alias = "two words"))] Green,
+    # #[doc = " doc line"] #[doc = none(r" doc")] Blue, then Blue, a thousand times
+    "templates": enum_e + [ATTRIBUTE, 1, 8, 0, 0, 1, 2, VARIANT, RED, 0,
+                           ATTRIBUTE, 33, 4, 0, 3, VARIANT, GREEN, 0,
+                           ATTRIBUTE, 6, 25, ATTRIBUTE, 70, 7, VARIANT, BLUE, 0,
+                           REPEAT] + count(500),
+    # every header shape with one variant
+    "headers": sum(([HEADER, s0, E, s2, VARIANT, A, 0, CLOSE]
+                    for s0 in (1, 2, 3, 4, 5, 8, 16, 24, 32, 40) for s2 in (0, 1, 2, 3, 4, 8, 16, 32, 64, 96)), []),
+    # enum E { A = ((((1)))) } nested 8,000 deep in parentheses, B }
+    "deep_discriminant": enum_e + [IDENT, A, PUNCT, 0, LITERAL, 16, NEST] + count(8000) + [0]
+                         + punct(",") + [VARIANT, BLUE, 0],
+    # enum E { #[rustfmt::skip[[[...]]]] A }
+    "deep_attribute": enum_e + punct("#") + [OPEN, 2, IDENT, RUSTFMT] + punct(":", True) + punct(":")
+                      + [IDENT, SKIP, OPEN, 0, CLOSE, NEST] + count(8000) + [2, CLOSE, VARIANT, A, 0],
+    # enum E { #[tandril(alias = none(none(...("a"))))] A } through invisible groups
+    "deep_none_literal": enum_e + punct("#") + [OPEN, 2, IDENT, 3, OPEN, 0, IDENT, 4] + punct("=")
+                         + [LITERAL, 0, NEST] + count(2000) + [3, CLOSE, CLOSE, VARIANT, A, 0],
+    # 2,000 variants with an alias each
+    "many_variants": enum_e + [ATTRIBUTE, 1, 4, 0, 0, VARIANT, A, 0, REPEAT] + count(2000),
+    # every helper item shape, one attribute each
+    "helper_items": enum_e + sum(([ATTRIBUTE, 1, 4 + shape % 3] + helper_item(shape) + [VARIANT, A, 0]
+                                  for shape in range(256)), []),
+}
+for name, code in programs.items():
+    with open(os.path.join(out, "program_" + name), "wb") as f:
+        f.write(bytes(code))
+PY
