@@ -28,7 +28,6 @@ E, RED, GREEN, BLUE, A, RUSTFMT, SKIP = 25, 27, 28, 29, 30, 65, 66
 PUNCTS = "=<>!~+-*/%^&|@.,;:#$?'"
 def punct(c, joint=False): return [PUNCT, PUNCTS.index(c) + (32 if joint else 0)]
 enum_e = [HEADER, 0, E, 0]                      # enum E {   (left open)
-def count(n): return [n & 0xff, n >> 8]
 def helper_item(shape):  # the bytes one item of a helper attribute reads
     key, form = shape % 8, (shape >> 3) % 4
     return [shape] + ([0] if key in (2, 3) else []) + ([0] if form in (0, 3) else [])
@@ -38,21 +37,21 @@ programs = {
     "templates": enum_e + [ATTRIBUTE, 1, 8, 0, 0, 1, 2, VARIANT, RED, 0,
                            ATTRIBUTE, 33, 4, 0, 3, VARIANT, GREEN, 0,
                            ATTRIBUTE, 6, 25, ATTRIBUTE, 70, 7, VARIANT, BLUE, 0,
-                           REPEAT] + count(500),
+                           REPEAT, 250, REPEAT, 2],
     # every header shape with one variant
     "headers": sum(([HEADER, s0, E, s2, VARIANT, A, 0, CLOSE]
                     for s0 in (1, 2, 3, 4, 5, 8, 16, 24, 32, 40) for s2 in (0, 1, 2, 3, 4, 8, 16, 32, 64, 96)), []),
-    # enum E { A = ((((1)))) } nested 8,000 deep in parentheses, B }
-    "deep_discriminant": enum_e + [IDENT, A, PUNCT, 0, LITERAL, 16, NEST] + count(8000) + [0]
+    # enum E { A = ((((1)))) } nested 4,000 deep in parentheses, B }
+    "deep_discriminant": enum_e + [IDENT, A, PUNCT, 0, LITERAL, 16, NEST, 250, 1, 0]
                          + punct(",") + [VARIANT, BLUE, 0],
     # enum E { #[rustfmt::skip[[[...]]]] A }
     "deep_attribute": enum_e + punct("#") + [OPEN, 2, IDENT, RUSTFMT] + punct(":", True) + punct(":")
-                      + [IDENT, SKIP, OPEN, 0, CLOSE, NEST] + count(8000) + [2, CLOSE, VARIANT, A, 0],
+                      + [IDENT, SKIP, OPEN, 0, CLOSE, NEST, 250, 1, 2, CLOSE, VARIANT, A, 0],
     # enum E { #[tandril(alias = none(none(...("a"))))] A } through invisible groups
     "deep_none_literal": enum_e + punct("#") + [OPEN, 2, IDENT, 3, OPEN, 0, IDENT, 4] + punct("=")
-                         + [LITERAL, 0, NEST] + count(2000) + [3, CLOSE, CLOSE, VARIANT, A, 0],
-    # 2,000 variants with an alias each
-    "many_variants": enum_e + [ATTRIBUTE, 1, 4, 0, 0, VARIANT, A, 0, REPEAT] + count(2000),
+                         + [LITERAL, 0, NEST, 125, 1, 3, CLOSE, CLOSE, VARIANT, A, 0],
+    # 2,000 variants with an alias each, as far as the token limit allows
+    "many_variants": enum_e + [ATTRIBUTE, 1, 4, 0, 0, VARIANT, A, 0, REPEAT, 200, REPEAT, 10],
     # every helper item shape, one attribute each
     "helper_items": enum_e + sum(([ATTRIBUTE, 1, 4 + shape % 3] + helper_item(shape) + [VARIANT, A, 0]
                                   for shape in range(256)), []),

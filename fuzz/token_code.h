@@ -26,8 +26,8 @@ enum op : std::uint8_t {
   op_attribute,      // shape bytes, see attribute()
   op_variant,        // ident byte, shape byte
   op_header,         // three shape bytes, see header()
-  op_repeat,         // two count bytes: repeats the last trees of this level
-  op_nest,           // two depth bytes and a delimiter byte: wraps the last trees in groups
+  op_repeat,         // count byte: repeats the last trees of this level
+  op_nest,           // depth byte, shift byte, delimiter byte: wraps the last trees in groups
   op_count
 };
 
@@ -316,21 +316,23 @@ class decoder {
     if (levels_.size() == depth) levels_.back() = {begin, out_.size()};
   }
 
+  // The last trees of this level `count` more times; the copies then count
+  // as the last trees, so a second repeat multiplies.
   void repeat() {
     std::size_t count = byte();
-    count |= static_cast<std::size_t>(byte()) << 8;
     level last = levels_.back();
     if (last.end <= last.begin) return;
     token_stream trees(out_.begin() + static_cast<std::ptrdiff_t>(last.begin),
                        out_.begin() + static_cast<std::ptrdiff_t>(last.end));
     for (std::size_t k = 0; k < count && out_.size() + trees.size() <= max_tokens_; ++k)
       out_.insert(out_.end(), trees.begin(), trees.end());
+    levels_.back().end = out_.size();
   }
 
   // Wraps the last trees of this level in `depth` groups: `1` becomes `((1))`.
   void nest() {
     std::size_t depth = byte();
-    depth |= static_cast<std::size_t>(byte()) << 8;
+    depth <<= (byte() % 3) * 4;  // up to 255, 4080 or 65280 deep
     delimiter d = delim();
     level last = levels_.back();
     token_stream inner;

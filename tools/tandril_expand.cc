@@ -74,8 +74,8 @@ token_range unwrap_none(const token_stream& ts, token_range r) {
 /// -1 if it is not a derive at all.
 long derive_names_tandril(const token_stream& ts, std::size_t bracket) {
   token_range r = unwrap_none(ts, contents(ts, bracket));
-  if (r.end - r.begin != 2 || !ts[r.begin].is_ident("derive") ||
-      !ts[r.begin + 1].is_group(delimiter::parenthesis))
+  if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
+      !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
     return -1;
   // Each element of the list is a path; the last segment names the derive.
   token_range list = contents(ts, r.begin + 1);

@@ -60,9 +60,11 @@ constexpr int max_indent_levels = 32;
 // on the line: `{ 7 }`.
 constexpr std::uint32_t inline_brace_tokens = 12;
 
-// A parenthesis or bracket group breaks into one element a line only when it
-// is this long and has elements.
+// A parenthesis or bracket group with several elements breaks into one
+// element a line when it holds more tokens than this, or its text would be
+// wider than the next.
 constexpr std::uint32_t long_group_tokens = 40;
+constexpr std::size_t long_group_width = 72;
 
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> words) {
   for (auto w : words)
@@ -194,8 +196,17 @@ bool pretty_printer::brace_is_inline(std::size_t i) const {
 
 bool pretty_printer::group_is_long(std::size_t i) const {
   const token& g = ts_[i];
-  if (g.size <= long_group_tokens) return false;
-  std::size_t end = i + 1 + g.size;
+  const std::size_t end = i + 1 + g.size;
+  bool wide = g.size > long_group_tokens;
+  // the width is a rough count (a blank per token), and its scan is bounded
+  std::size_t width = 0;
+  for (std::size_t j = i + 1; j < end && !wide; ++j) {
+    width += 1 + (ts_[j].kind == token_kind::ident || ts_[j].kind == token_kind::literal
+                      ? ts_[j].text.size()
+                      : 1);
+    wide = width > long_group_width;
+  }
+  if (!wide) return false;
   for (std::size_t j = i + 1; j < end; j = tree_end(ts_, j))
     if (ts_[j].is_punct(',')) return true;
   return false;

@@ -20,11 +20,11 @@ check() { # expected-file actual-file
   fi
 }
 
-run_case() { # name, then the command's arguments
-  name="$1"
+run_case() { # mode, then the command's arguments
+  mode="$1"
   shift
-  "$BIN" "$@" >"$SCRATCH/$name.stdout" 2>"$SCRATCH/$name.stderr"
-  echo "$?" >"$SCRATCH/$name.code"
+  "$BIN" "$@" >"$SCRATCH/$mode.stdout" 2>"$SCRATCH/$mode.stderr"
+  echo "$?" >"$SCRATCH/$mode.code"
 }
 
 for src in *.rs; do
