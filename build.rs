@@ -43,7 +43,11 @@ fn main() {
     sources.sort();
     check_compiler(&cxx, &out);
 
-    let jobs: usize = env::var("NUM_JOBS").ok().and_then(|j| j.parse().ok()).unwrap_or(1).max(1);
+    let jobs: usize = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|j| j.parse().ok())
+        .unwrap_or(1)
+        .max(1);
     let objects = compile_all(&cxx, &flags, &sources, &out, jobs);
 
     let lib = out.join("libtandril_core.a");
@@ -52,7 +56,11 @@ fn main() {
     let status = Command::new(&ar).arg("crs").arg(&lib).args(&objects).status();
     match status {
         Ok(s) if s.success() => {}
-        other => fail(&format!("`{}` could not archive the core: {:?}", Path::new(&ar).display(), other)),
+        other => fail(&format!(
+            "`{}` could not archive the core: {:?}",
+            Path::new(&ar).display(),
+            other
+        )),
     }
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=tandril_core");
@@ -72,8 +80,11 @@ fn find_sources(dir: &Path) -> Vec<PathBuf> {
 /// Fails early, and plainly, when the compiler is missing or is not C++17.
 fn check_compiler(cxx: &OsString, out: &Path) {
     let probe = out.join("tandril_probe.cc");
-    fs::write(&probe, "#if __cplusplus < 201703L\n#error C++17 required\n#endif\nint tandril_probe;\n")
-        .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", probe.display())));
+    fs::write(
+        &probe,
+        "#if __cplusplus < 201703L\n#error C++17 required\n#endif\nint tandril_probe;\n",
+    )
+    .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", probe.display())));
     let result = Command::new(cxx)
         .args(["-std=c++17", "-fsyntax-only"])
         .arg(&probe)
@@ -117,7 +128,13 @@ fn compile_all(cxx: &OsString, flags: &[String], sources: &[PathBuf], out: &Path
 }
 
 fn compile_one(cxx: &OsString, flags: &[String], src: &Path, obj: &Path) {
-    let output = Command::new(cxx).args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
+    let output = Command::new(cxx)
+        .args(flags)
+        .arg("-c")
+        .arg(src)
+        .arg("-o")
+        .arg(obj)
+        .output();
     match output {
         Ok(o) if o.status.success() => {}
         Ok(o) => fail(&format!(
@@ -136,7 +153,8 @@ fn cxx_stdlib() -> Option<String> {
         return if lib.is_empty() { None } else { Some(lib) };
     }
     let target = env::var("TARGET").unwrap_or_default();
-    if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") || target.contains("netbsd") {
+    if target.contains("apple") || target.contains("freebsd") || target.contains("openbsd") || target.contains("netbsd")
+    {
         Some("c++".into())
     } else if target.contains("msvc") {
         None

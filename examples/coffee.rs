@@ -39,7 +39,7 @@ enum Roast {
 enum Milk {
     /// Black coffee
     #[tandril(name = "none", alias = "black")]
-    NoMilk,
+    Black,
     /// Whole milk
     Whole,
     /// Oat drink
@@ -55,15 +55,17 @@ struct Order {
 
 /// One option's help: its values and what each means, from `descriptions()`.
 fn option_help(flag: &str, about: &str, rows: &[(&[&str], &[&str])]) -> String {
-    let mut out = format!("  {flag} <VALUE>   {about}\n");
+    let mut out = format!("  {flag:<8} {about}\n");
     for (values, lines) in rows {
-        out += &format!("      {:<22} {}\n", values.join(", "), lines.join(" ").trim());
+        let text: Vec<&str> = lines.iter().map(|line| line.trim()).collect();
+        out += &format!("      {:<22} {}\n", values.join(", "), text.join(" "));
     }
     out
 }
 
 fn help() -> String {
-    let mut out = String::from("usage: coffee [--size VALUE] [--roast VALUE] [--milk VALUE]\n\noptions (values ignore case):\n");
+    let mut out =
+        String::from("usage: coffee [--size VALUE] [--roast VALUE] [--milk VALUE]\n\noptions (values ignore case):\n");
     out += &option_help("--size", "cup size", &Size::descriptions());
     out += &option_help("--roast", "roast", &Roast::descriptions());
     out += &option_help("--milk", "milk", &Milk::descriptions());
@@ -79,7 +81,7 @@ fn parse(args: impl IntoIterator<Item = String>) -> Result<Option<Order>, String
     let mut order = Order {
         size: Size::Grande,
         roast: Roast::Medium,
-        milk: Milk::NoMilk,
+        milk: Milk::Black,
     };
     let mut args = args.into_iter();
     while let Some(arg) = args.next() {

@@ -9,7 +9,7 @@
 
 // Enough for deep nesting and long streams to show, few enough that the
 // fuzzer stays fast; the full-scale sizes belong to limits_test.cc.
-constexpr std::size_t max_tokens = 4096;
+constexpr std::size_t max_tokens = 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandril;

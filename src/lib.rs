@@ -303,7 +303,9 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
             break;
         }
         let record = records[i];
-        let span = *spans.get(record.span as usize).ok_or_else(|| bad("span index out of range", i))?;
+        let span = *spans
+            .get(record.span as usize)
+            .ok_or_else(|| bad("span index out of range", i))?;
         let tree = match record.kind {
             KIND_GROUP => {
                 let delimiter = match record.flag {

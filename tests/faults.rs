@@ -11,7 +11,14 @@ fn fault_injection_library() -> PathBuf {
     let target = support::scratch("fault-injection-target");
     let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     let status = Command::new(cargo)
-        .args(["build", "--offline", "--lib", "--quiet", "--features", "fault-injection"])
+        .args([
+            "build",
+            "--offline",
+            "--lib",
+            "--quiet",
+            "--features",
+            "fault-injection",
+        ])
         .arg("--manifest-path")
         .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
         .arg("--target-dir")
@@ -27,10 +34,19 @@ fn core_faults_become_derive_failures_with_messages() {
     let library = fault_injection_library();
     let dir = support::scratch("faults");
     let cases = [
-        ("tandril_fault_bad_alloc", "tandril: out of memory while expanding the derive"),
+        (
+            "tandril_fault_bad_alloc",
+            "tandril: out of memory while expanding the derive",
+        ),
         ("tandril_fault_unknown", "tandril: internal error"),
-        ("tandril_fault_bad_span", "tandril: the core returned a malformed token record 0: span index out of range"),
-        ("tandril_fault_bad_size", "tandril: the core returned a malformed token record 0: group size out of range"),
+        (
+            "tandril_fault_bad_span",
+            "tandril: the core returned a malformed token record 0: span index out of range",
+        ),
+        (
+            "tandril_fault_bad_size",
+            "tandril: the core returned a malformed token record 0: group size out of range",
+        ),
         ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
     ];
     for (fault, message) in cases {
@@ -40,7 +56,10 @@ fn core_faults_become_derive_failures_with_messages() {
         let build = support::compile(&dir, fault, &source, &library, false);
         let stderr = support::stderr(&build.compile);
         assert!(!build.compile.status.success(), "{fault}: compiled");
-        assert!(stderr.contains("error: proc-macro derive panicked"), "{fault}: {stderr}");
+        assert!(
+            stderr.contains("error: proc-macro derive panicked"),
+            "{fault}: {stderr}"
+        );
         assert!(stderr.contains(message), "{fault}: expected {message:?} in\n{stderr}");
         // The compiler reported the failure itself: it did not crash.
         assert!(!stderr.contains("internal compiler error"), "{fault}: {stderr}");

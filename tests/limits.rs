@@ -24,7 +24,9 @@ fn ten_thousand_nested_groups_in_a_variant_attribute_compile() {
 #[test]
 fn many_variants_compile_and_parse() {
     let count = 1_000;
-    let variants: String = (0..count).map(|i| format!("    /// Variant {i}\n    V{i},\n")).collect();
+    let variants: String = (0..count)
+        .map(|i| format!("    /// Variant {i}\n    V{i},\n"))
+        .collect();
     let source = format!(
         "use tandril::Tandril;\n\
          #[derive(Tandril, Debug, PartialEq)]\n\

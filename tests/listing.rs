@@ -1,6 +1,8 @@
 //! `variants()` and `descriptions()`: every valid value, and a row per variant
 //! of its values and doc lines.
 
+#![allow(clippy::tabs_in_doc_comments)] // a tab in a doc line is what one test checks
+
 use tandril::Tandril;
 
 #[derive(Tandril)]
@@ -30,7 +32,10 @@ fn descriptions_hold_values_and_doc_lines() {
     assert_eq!(rows[1], (&["Medium", "mid"][..], &[" Describe B"][..]));
     assert_eq!(
         rows[2],
-        (&["top"][..], &[" First line", " second line, \"quoted\" \\ and\ttab"][..])
+        (
+            &["top"][..],
+            &[" First line", " second line, \"quoted\" \\ and\ttab"][..]
+        )
     );
 }
 

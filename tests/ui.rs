@@ -37,7 +37,9 @@ fn compile_fail_cases_match_their_stderr() {
         }
         let expected = fs::read_to_string(&expected_path).unwrap_or_default();
         if actual != expected {
-            failures.push(format!("{name}: stderr differs\n--- expected\n{expected}--- actual\n{actual}"));
+            failures.push(format!(
+                "{name}: stderr differs\n--- expected\n{expected}--- actual\n{actual}"
+            ));
         }
     }
     assert!(failures.is_empty(), "{}", failures.join("\n"));

@@ -276,7 +276,7 @@ bool lexer::line_comment() {
   bool inner = c2 == '!';
   if (!outer && !inner) return true;
   std::size_t text_end = end;
-  if (text_end > start + 3 && src_[text_end - 1] == '\r') --text_end;
+  if (end < src_.size() && text_end > start + 3 && src_[text_end - 1] == '\r') --text_end;
   return doc_comment(start, inner, start + 3, text_end);
 }
 
@@ -458,7 +458,13 @@ bool lexer::check_escape(std::size_t& i, quote_mode mode) {
         if (++digits > 6) return fail(at_escape, "overlong unicode escape");
         v = v * 16 + static_cast<std::uint32_t>(hex_value(d));
       }
-      if (at(i) != '}') return fail(at_escape, "unterminated unicode escape");
+      if (at(i) != '}') {
+        char c2 = at(i);
+        if (at_end(i) || c2 == '"' || c2 == '\'' || c2 == '\n')
+          return fail(at_escape, "unterminated unicode escape");
+        std::size_t len;
+        return fail(at_escape, "invalid character in unicode escape: `" + show_char(decode(i, len)) + "`");
+      }
       ++i;
       if (v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff))
         return fail(at_escape, "invalid unicode character escape");
@@ -482,6 +488,8 @@ bool lexer::check_escape(std::size_t& i, quote_mode mode) {
       break;
   }
   if (at_end(at_escape + 1)) return fail(at_escape, "unknown character escape");
+  if (c == '\r' && at(at_escape + 2) == '\n')  // rustc sees the CRLF as LF
+    return fail(at_escape, "unknown character escape: `\\n`");
   std::size_t len;
   return fail(at_escape, "unknown character escape: `" + show_char(decode(at_escape + 1, len)) + "`");
 }

@@ -84,6 +84,7 @@ const error_case error_cases[] = {
     {"\"\\u{_1}\"", "invalid start of unicode escape: `_`", 1, 2},
     {"\"\\u1234\"", "incorrect unicode escape sequence", 1, 2},
     {"\"\\u{12\"", "unterminated unicode escape", 1, 2},
+    {"\"\\u{1z}\"", "invalid character in unicode escape: `z`", 1, 2},
     {"\"\\u{110000}\"", "invalid unicode character escape", 1, 2},
     {"\"\\u{D800}\"", "invalid unicode character escape", 1, 2},
     {"\"a\rb\"", "bare CR not allowed in string, use \\r instead", 1, 3},

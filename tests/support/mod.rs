@@ -32,7 +32,12 @@ pub fn newest_library(dir: &Path) -> Option<PathBuf> {
 /// A scratch folder of this test's own under the target directory.
 pub fn scratch(name: &str) -> PathBuf {
     let exe = env::current_exe().expect("test binary path");
-    let dir = exe.parent().and_then(Path::parent).expect("target folder").join("tandril-tests").join(name);
+    let dir = exe
+        .parent()
+        .and_then(Path::parent)
+        .expect("target folder")
+        .join("tandril-tests")
+        .join(name);
     let _ = fs::remove_dir_all(&dir);
     fs::create_dir_all(&dir).expect("scratch folder");
     dir
@@ -87,7 +92,9 @@ pub fn stdout(o: &Output) -> String {
 /// rustc's stderr with what differs between machines taken out: the folder
 /// of the case file, and places in the standard library's sources.
 pub fn normalize(stderr: &str, dir: &Path) -> String {
-    let text = stderr.replace(&format!("{}/", dir.display()), "$DIR/").replace('\\', "/");
+    let text = stderr
+        .replace(&format!("{}/", dir.display()), "$DIR/")
+        .replace('\\', "/");
     let mut out = String::new();
     for line in text.lines() {
         match line.find("--> /rustc/") {
