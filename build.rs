@@ -104,27 +104,43 @@ fn check_compiler(cxx: &OsString, out: &Path) {
     }
 }
 
+/// Compiles the core as a few translation units, one per job, each holding
+/// whole source files: the standard headers, which cost more to parse than
+/// the core's own code, are then read once per job instead of once per file.
 fn compile_all(cxx: &OsString, flags: &[String], sources: &[PathBuf], out: &Path, jobs: usize) -> Vec<PathBuf> {
-    let objects: Vec<PathBuf> = sources
+    let units = jobs.min(sources.len()).max(1);
+    // Deal the files out largest first, each to the lightest unit so far.
+    let mut by_size: Vec<(u64, &PathBuf)> = sources
         .iter()
-        .map(|src| {
-            let parent = src.parent().and_then(|p| p.file_name()).unwrap_or_default();
-            let stem = src.file_stem().unwrap_or_default();
-            out.join(format!("{}_{}.o", parent.to_string_lossy(), stem.to_string_lossy()))
-        })
+        .map(|src| (fs::metadata(src).map(|m| m.len()).unwrap_or(0), src))
         .collect();
-    let work: Vec<(&PathBuf, &PathBuf)> = sources.iter().zip(objects.iter()).collect();
-    let chunk = (work.len() + jobs - 1) / jobs.max(1);
+    by_size.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); units];
+    for (size, src) in by_size {
+        let lightest = groups.iter_mut().min_by_key(|g| g.0).expect("one unit at least");
+        lightest.0 += size;
+        lightest.1.push(src);
+    }
+    let mut work = Vec::new();
+    for (k, (_, group)) in groups.iter_mut().enumerate() {
+        group.sort();
+        let unit = out.join(format!("tandril_core_{k}.cc"));
+        let text: String = group
+            .iter()
+            .map(|src| format!("#include \"{}\"\n", src.display().to_string().replace('\\', "/")))
+            .collect();
+        // Rewriting an unchanged unit would only make the compiler run again.
+        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&unit, text).unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", unit.display())));
+        }
+        work.push((unit.clone(), unit.with_extension("o")));
+    }
     thread::scope(|scope| {
-        for part in work.chunks(chunk.max(1)) {
-            scope.spawn(move || {
-                for (src, obj) in part {
-                    compile_one(cxx, flags, src, obj);
-                }
-            });
+        for (unit, obj) in &work {
+            scope.spawn(move || compile_one(cxx, flags, unit, obj));
         }
     });
-    objects
+    work.into_iter().map(|(_, obj)| obj).collect()
 }
 
 fn compile_one(cxx: &OsString, flags: &[String], src: &Path, obj: &Path) {

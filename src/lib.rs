@@ -1,8 +1,8 @@
-//! Derive `FromStr`, `Display` and value listings for enums of unit variants.
-//!
-//! This file is only the binding to the compiler: it flattens the derive
-//! input into token records, hands them to the C++ core, and rebuilds the
-//! core's records into tokens. Everything Tandril knows lives in the core.
+#![doc = include_str!("../README.md")]
+
+// This file is only the binding to the compiler: it flattens the derive
+// input into token records, hands them to the C++ core, and rebuilds the
+// core's records into tokens. Everything Tandril knows lives in the core.
 
 extern crate proc_macro;
 
