@@ -7,6 +7,7 @@ namespace tandril {
 token_stream display_arms(const token_stream& ts, const derive_input& input) {
   token_stream out;
   builder b(out);
+  b.reserve(input.variants.size() * 14);
   for (const variant& v : input.variants) {
     b.copy(ts, input.ident).punct("::").copy(ts, v.ident);
     // `V()` and `V {}` only match with their empty field list written out.

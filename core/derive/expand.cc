@@ -35,6 +35,8 @@ token_stream expand(const token_stream& input) {
 
   token_stream out;
   builder b(out);
+  // The fixed layout of the three items is about 200 tokens.
+  b.reserve(arms.size() + 2 * list.size() + display.size() + row_tokens.size() + 256);
   write_parse_impl(b, input, item, arms, list, value_count);
   write_display_impl(b, input, item, display);
   write_listing_impl(b, input, item, value_count, list, row_count, row_tokens);

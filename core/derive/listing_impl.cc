@@ -26,6 +26,9 @@ void write_static_str_slice(builder& b) {
 token_stream description_rows(const token_stream& ts, const std::vector<description_row>& rows) {
   token_stream out;
   builder b(out);
+  std::size_t size = 0;
+  for (const description_row& row : rows) size += 8 + 2 * (row.names.size() + row.docs.size());
+  b.reserve(size);
   for (const description_row& row : rows) {
     b.open(delimiter::parenthesis).punct("&").open(delimiter::bracket);
     for (std::size_t i = 0; i < row.names.size(); ++i) {

@@ -30,6 +30,7 @@ token_stream parse_arms(const token_stream& ts, std::size_t enum_name,
                         const std::vector<valid_value>& values) {
   token_stream out;
   builder b(out);
+  b.reserve(values.size() * 19);
   for (const valid_value& v : values) {
     copy_literal(b, v.literal);
     b.punct("|").ident("_").ident("if").ident("s").punct(".").ident("eq_ignore_ascii_case");
@@ -46,6 +47,7 @@ token_stream parse_arms(const token_stream& ts, std::size_t enum_name,
 token_stream value_list(const std::vector<valid_value>& values, const token_stream& comma) {
   token_stream out;
   builder b(out);
+  b.reserve(values.size() * (1 + comma.size()));
   for (const valid_value& v : values) {
     copy_literal(b, v.literal);
     b.insert(comma);

@@ -37,6 +37,12 @@ class builder {
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
+  /// Room for `more` tokens: fresh memory is what a large expansion pays for,
+  /// so the generators say up front how much they will write.
+  builder& reserve(std::size_t more) {
+    out_.reserve(out_.size() + more);
+    return *this;
+  }
 
  private:
   token& push(token_kind kind, span sp);

@@ -6,27 +6,36 @@
 #include "syntax/printer.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace tandril {
-namespace {
+namespace printer_detail {
 
-char open_char(delimiter d) {
+char opening_char(delimiter d) {
   switch (d) {
-    case delimiter::parenthesis: return '(';
-    case delimiter::bracket: return '[';
-    case delimiter::brace: return '{';
-    case delimiter::none: break;
+    case delimiter::parenthesis:
+      return '(';
+    case delimiter::bracket:
+      return '[';
+    case delimiter::brace:
+      return '{';
+    case delimiter::none:
+      break;
   }
   return 0;
 }
 
-char close_char(delimiter d) {
+char closing_char(delimiter d) {
   switch (d) {
-    case delimiter::parenthesis: return ')';
-    case delimiter::bracket: return ']';
-    case delimiter::brace: return '}';
-    case delimiter::none: break;
+    case delimiter::parenthesis:
+      return ')';
+    case delimiter::bracket:
+      return ']';
+    case delimiter::brace:
+      return '}';
+    case delimiter::none:
+      break;
   }
   return 0;
 }
@@ -75,10 +84,11 @@ bool is_one_of(std::string_view text, std::initializer_list<std::string_view> wo
 // Keywords after which an operator starts an operand: `match *self`,
 // `return -1`, `&mut x`.
 bool is_prefix_keyword(std::string_view t) {
-  return is_one_of(t, {"as", "box", "break", "const", "continue", "dyn", "else", "enum", "extern",
-                       "fn", "for", "if", "impl", "in", "let", "loop", "match", "mod", "move", "mut",
-                       "pub", "ref", "return", "static", "struct", "trait", "type", "unsafe", "use",
-                       "where", "while", "yield", "async"});
+  return is_one_of(
+      t, {"as",     "box", "break", "const", "continue", "dyn",    "else",   "enum",  "extern",
+          "fn",     "for", "if",    "impl",  "in",       "let",    "loop",   "match", "mod",
+          "move",   "mut", "pub",   "ref",   "return",   "static", "struct", "trait", "type",
+          "unsafe", "use", "where", "while", "yield",    "async"});
 }
 
 // Keywords followed by a blank before `(`, `[` or `::`: `if (`, `impl ::std`.
@@ -122,12 +132,17 @@ struct atom {
   bool ends_with_op(std::string_view s) const { return kind == atom_kind::op && last_op() == s; }
   bool is_operand_end() const {
     switch (kind) {
-      case atom_kind::ident: return !is_prefix_keyword(text);
+      case atom_kind::ident:
+        return !is_prefix_keyword(text);
       case atom_kind::literal:
-      case atom_kind::lifetime: return true;
-      case atom_kind::close: return delim != delimiter::brace;
-      case atom_kind::op: return last_op() == "?" || last_generic_close;
-      default: return false;
+      case atom_kind::lifetime:
+        return true;
+      case atom_kind::close:
+        return delim != delimiter::brace;
+      case atom_kind::op:
+        return last_op() == "?" || last_generic_close;
+      default:
+        return false;
     }
   }
 };
@@ -135,8 +150,8 @@ struct atom {
 // Longest operator at the start of `s`.
 std::size_t operator_length(std::string_view s) {
   static constexpr std::string_view ops[] = {
-      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&", "||", "+=",
-      "-=", "*=", "/=", "%=", "^=", "&=", "|=", "<<", ">>", ".."};
+      "<<=", ">>=", "...", "..=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+      "||",  "+=",  "-=",  "*=",  "/=", "%=", "^=", "&=", "|=", "<<", ">>", ".."};
   for (auto o : ops)
     if (s.substr(0, o.size()) == o) return o.size();
   return 1;
@@ -165,7 +180,7 @@ class pretty_printer {
   bool brace_is_inline(std::size_t i) const;
   bool group_is_long(std::size_t i) const;
   void emit(atom next, std::size_t after);
-  int line_break(const atom& next) ;
+  int line_break(const atom& next);
   bool space(const atom& next, std::size_t after) const;
   bool op_glues_after(const atom& op, const atom& next) const;
   bool op_glues_before(const atom& op) const;
@@ -233,8 +248,8 @@ int pretty_printer::line_break(const atom& next) {
   if (prev_.kind == atom_kind::close && prev_.delim == delimiter::brace) {
     bool starts_item = (next.kind == atom_kind::op && next.op[0] == '#') ||
                        (next.kind == atom_kind::ident && is_item_keyword(next.text));
-    bool starts_statement = next.kind == atom_kind::ident && next.text != "else" &&
-                            next.text != "as";
+    bool starts_statement =
+        next.kind == atom_kind::ident && next.text != "else" && next.text != "as";
     if (starts_item) return f.root ? 2 : (prev_.broken ? 2 : 1);
     if (starts_statement) return f.root ? 2 : 1;
   }
@@ -274,18 +289,20 @@ bool pretty_printer::space(const atom& next, std::size_t after) const {
   if (next.kind == atom_kind::close) return next.delim == delimiter::brace && !next.empty;
   // Two operators side by side: a blank keeps the first alone.
   if (p.kind == atom_kind::op && next.kind == atom_kind::op) return true;
-  bool p_word = p.kind == atom_kind::ident || p.kind == atom_kind::literal ||
-                p.kind == atom_kind::lifetime;
+  bool p_word =
+      p.kind == atom_kind::ident || p.kind == atom_kind::literal || p.kind == atom_kind::lifetime;
   bool n_word = next.kind == atom_kind::ident || next.kind == atom_kind::literal ||
                 next.kind == atom_kind::lifetime;
   if (p_word && n_word) return true;  // `a b`, a literal and its would-be suffix
   if (p_word && next.kind == atom_kind::op && next.op[0] == '#') return true;  // `r #`
-  // `1.` and `.` would lex as `1..`; `1` `.` `0` as `1.0`.
+  // After a number, `.` continues it unless `..` or an identifier follows:
+  // `1` `.` `0` must not print as `1.0`, nor `1.` `.` as `1..`.
   if (p.kind == atom_kind::literal && is_numeric(p.text) && next.kind == atom_kind::op &&
       next.op[0] == '.') {
     if (p.text.back() == '.') return true;
-    if (next.op == "." && (after >= ts_.size() || ts_[after].kind != token_kind::ident))
-      return true;
+    bool safe = next.op.compare(0, 2, "..") == 0 ||
+                (next.op == "." && after < ts_.size() && ts_[after].kind == token_kind::ident);
+    if (!safe) return true;
   }
   if (p.kind == atom_kind::op) return !op_glues_after(p, next);
   if (next.kind == atom_kind::op) return !op_glues_before(next);
@@ -370,16 +387,25 @@ void pretty_printer::emit(atom next, std::size_t after) {
     out_ += ' ';
   }
   switch (next.kind) {
-    case atom_kind::open: out_ += open_char(next.delim); break;
-    case atom_kind::close: out_ += close_char(next.delim); break;
+    case atom_kind::open:
+      out_ += opening_char(next.delim);
+      break;
+    case atom_kind::close:
+      out_ += closing_char(next.delim);
+      break;
     case atom_kind::ident:
-    case atom_kind::literal: out_ += next.text; break;
+    case atom_kind::literal:
+      out_ += next.text;
+      break;
     case atom_kind::lifetime:
       out_ += '\'';
       out_ += next.text;
       break;
-    case atom_kind::op: out_ += next.op; break;
-    case atom_kind::start: break;
+    case atom_kind::op:
+      out_ += next.op;
+      break;
+    case atom_kind::start:
+      break;
   }
   prev2_ = std::move(prev_);
   prev_ = std::move(next);
@@ -423,9 +449,10 @@ std::string pretty_printer::run() {
       if (level_ < max_indent_levels)
         f.broken = t.delim == delimiter::brace ? !brace_is_inline(i) : group_is_long(i);
       const frame& ctx = context();
-      f.attribute = t.delim == delimiter::bracket &&
-                    (prev_.is_op("#") || prev_.is_op("#!") || (prev_.is_op("!") && prev2_.is_op("#"))) &&
-                    (ctx.root || ctx.delim == delimiter::brace);
+      f.attribute =
+          t.delim == delimiter::bracket &&
+          (prev_.is_op("#") || prev_.is_op("#!") || (prev_.is_op("!") && prev2_.is_op("#"))) &&
+          (ctx.root || ctx.delim == delimiter::brace);
       f.empty = t.size == 0;
       atom a;
       a.kind = atom_kind::open;
@@ -457,18 +484,33 @@ std::string pretty_printer::run() {
   return std::move(out_);
 }
 
-}  // namespace
+// A text that begins `#!` and no `[` after it is a shebang line to rustc
+// (and to the lexer), so such a stream must not print from column 1.
+bool starts_like_shebang(const token_stream& ts) {
+  std::size_t i = 0;
+  while (i < ts.size() && ts[i].is_group(delimiter::none)) ++i;
+  if (i + 1 >= ts.size() || !ts[i].is_punct('#') || ts[i].spacing_ != spacing::joint ||
+      !ts[i + 1].is_punct('!'))
+    return false;
+  std::size_t j = i + 2;
+  while (j < ts.size() && ts[j].is_group(delimiter::none)) ++j;
+  return j >= ts.size() || !ts[j].is_group(delimiter::bracket);
+}
+
+}  // namespace printer_detail
 
 std::string print_source(const token_stream& ts) {
-  std::string out;
+  std::string out = printer_detail::starts_like_shebang(ts) ? " " : "";
   // Each open group: where it ends and its closing text.
   std::vector<std::pair<std::size_t, delimiter>> open;
   bool need_blank = false;
   for (std::size_t i = 0;; ++i) {
     while (!open.empty() && i >= open.back().first) {
       delimiter d = open.back().second;
-      if (d == delimiter::brace) out += need_blank ? " }" : "}";
-      else if (d != delimiter::none) out += close_char(d);
+      if (d == delimiter::brace)
+        out += need_blank ? " }" : "}";
+      else if (d != delimiter::none)
+        out += printer_detail::closing_char(d);
       open.pop_back();
       if (d != delimiter::none) need_blank = true;
     }
@@ -480,7 +522,7 @@ std::string print_source(const token_stream& ts) {
       case token_kind::group:
         open.emplace_back(i + 1 + t.size, t.delim);
         if (t.delim != delimiter::none) {
-          out += open_char(t.delim);
+          out += printer_detail::opening_char(t.delim);
           need_blank = t.delim == delimiter::brace;
         } else {
           // the blank already written stands before the contents
@@ -502,8 +544,10 @@ std::string print_source(const token_stream& ts) {
 }
 
 std::string print_pretty(const token_stream& ts) {
-  pretty_printer p(ts);
-  return p.run();
+  printer_detail::pretty_printer p(ts);
+  std::string out = p.run();
+  if (printer_detail::starts_like_shebang(ts)) out.insert(0, 1, ' ');
+  return out;
 }
 
 std::string print_dump(const token_stream& ts, const std::vector<source_position>& positions,
@@ -514,8 +558,10 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
   for (std::size_t i = 0; i < ts.size(); ++i) {
     while (!ends.empty() && i >= ends.back()) ends.pop_back();
     const std::size_t depth = ends.size();
-    out.append(base + 2 * (depth < max_dump_depth ? depth : max_dump_depth), ' ');
-    if (depth > max_dump_depth) {
+    out.append(base + 2 * (depth < printer_detail::max_dump_depth ? depth
+                                                                  : printer_detail::max_dump_depth),
+               ' ');
+    if (depth > printer_detail::max_dump_depth) {
       out += "[depth ";
       out += std::to_string(depth);
       out += "] ";
@@ -538,21 +584,26 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
         } else {
           out += "literal-escaped ";
           for (char c : t.text) {
-            if (c == '\\') out += "\\\\";
-            else if (c == '\n') out += "\\n";
-            else out += c;
+            if (c == '\\')
+              out += "\\\\";
+            else if (c == '\n')
+              out += "\\n";
+            else
+              out += c;
           }
         }
         break;
       case token_kind::group:
         out += "group ";
-        if (t.delim == delimiter::none) out += "none";
-        else out += open_char(t.delim);
+        if (t.delim == delimiter::none)
+          out += "none";
+        else
+          out += printer_detail::opening_char(t.delim);
         ends.push_back(i + 1 + t.size);
         break;
     }
     out += ' ';
-    append_span(out, t.sp, positions);
+    printer_detail::append_span(out, t.sp, positions);
     out += '\n';
   }
   return out;
@@ -564,11 +615,20 @@ std::string dump_quote(const std::string& text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   out += '"';
