@@ -7,6 +7,7 @@
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+use std::collections::HashMap;
 use std::os::raw::{c_int, c_void};
 
 const KIND_GROUP: u8 = 0;
@@ -291,6 +292,7 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
         delimiter: Delimiter::None,
         span: Span::call_site(),
     }];
+    let mut literals: HashMap<(u32, &str), Literal> = HashMap::new();
     let mut i = 0;
     loop {
         while stack.len() > 1 && stack.last().map_or(false, |f| f.end == i) {
@@ -302,7 +304,7 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
         if i == records.len() {
             break;
         }
-        let record = records[i];
+        let record = &records[i];
         let span = *spans
             .get(record.span as usize)
             .ok_or_else(|| bad("span index out of range", i))?;
@@ -344,7 +346,7 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
                 TokenTree::Punct(punct)
             }
             KIND_IDENT => {
-                let text = record_text(&record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
+                let text = record_text(record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
                 let ident = match text.strip_prefix("r#") {
                     Some(raw) => Ident::new_raw(raw, span),
                     None => Ident::new(text, span),
@@ -352,9 +354,18 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
                 TokenTree::Ident(ident)
             }
             KIND_LITERAL => {
-                let text = record_text(&record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
-                let mut literal: Literal = text.parse().map_err(|_| bad("literal does not lex", i))?;
-                literal.set_span(span);
+                let text = record_text(record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
+                // Lexing a literal is a call into the compiler; the same value
+                // stands in several places of the output, so lex it once.
+                let literal = match literals.get(&(record.span, text)) {
+                    Some(literal) => literal.clone(),
+                    None => {
+                        let mut literal: Literal = text.parse().map_err(|_| bad("literal does not lex", i))?;
+                        literal.set_span(span);
+                        literals.insert((record.span, text), literal.clone());
+                        literal
+                    }
+                };
                 TokenTree::Literal(literal)
             }
             _ => return Err(bad("unknown token kind", i)),
