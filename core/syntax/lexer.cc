@@ -10,19 +10,34 @@
 #include "syntax/utf8.h"
 
 namespace tandril {
-namespace {
+namespace lexer_detail {
 
 // Characters that are punctuation tokens. The apostrophe is one too, but
 // only as the head of a lifetime, and it never makes the punctuation before
 // it joint: rustc lexes `'a` as one token that is not an operator.
 bool is_punct_char(char c) {
+  return c != '\0' && std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != std::string_view::npos;
+}
+
+// `char::escape_debug`'s short escapes; null for every other character.
+const char* short_escape(unsigned char c) {
   switch (c) {
-    case '=': case '<': case '>': case '!': case '~': case '+': case '-': case '*':
-    case '/': case '%': case '^': case '&': case '|': case '@': case '.': case ',':
-    case ';': case ':': case '#': case '$': case '?':
-      return true;
+    case '\0':
+      return "\\0";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\\':
+      return "\\\\";
+    case '\'':
+      return "\\'";
+    case '"':
+      return "\\\"";
     default:
-      return false;
+      return nullptr;
   }
 }
 
@@ -140,7 +155,7 @@ class lexer {
   bool raw_string(std::size_t start, std::size_t hashes_at, quote_mode mode);
   bool check_escape(std::size_t& i, quote_mode mode);
   bool number();
-  std::size_t suffix(std::size_t i) const;
+  bool finish_literal(std::size_t start, std::size_t body_end);
   void punct();
   void open_group(delimiter d);
   bool close_group(delimiter d);
@@ -244,9 +259,11 @@ void lexer::skip_shebang() {
     char c = at(i);
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
       ++i;
-    } else if (c == '/' && at(i + 1) == '/' && !(at(i + 2) == '!' || (at(i + 2) == '/' && at(i + 3) != '/'))) {
+    } else if (c == '/' && at(i + 1) == '/' &&
+               !(at(i + 2) == '!' || (at(i + 2) == '/' && at(i + 3) != '/'))) {
       while (!at_end(i) && src_[i] != '\n') ++i;
-    } else if (c == '/' && at(i + 1) == '*' && !(at(i + 2) == '!' || (at(i + 2) == '*' && at(i + 3) != '*' && at(i + 3) != '/'))) {
+    } else if (c == '/' && at(i + 1) == '*' &&
+               !(at(i + 2) == '!' || (at(i + 2) == '*' && at(i + 3) != '*' && at(i + 3) != '/'))) {
       std::size_t depth = 1;
       i += 2;
       while (depth > 0 && !at_end(i)) {
@@ -291,8 +308,8 @@ bool lexer::block_comment() {
   while (depth > 0) {
     while (!at_end(i) && src_[i] != '*' && src_[i] != '/') ++i;
     if (at_end(i))
-      return fail(start, outer || inner ? "unterminated block doc-comment"
-                                        : "unterminated block comment");
+      return fail(start,
+                  outer || inner ? "unterminated block doc-comment" : "unterminated block comment");
     if (src_[i] == '/' && at(i + 1) == '*') {
       ++depth, i += 2;
     } else if (src_[i] == '*' && at(i + 1) == '/') {
@@ -316,24 +333,17 @@ bool lexer::doc_comment(std::size_t start, bool inner, std::size_t begin, std::s
   for (std::size_t i = begin; i < end;) {
     unsigned char b = static_cast<unsigned char>(src_[i]);
     if (b < 0x80) {
-      switch (b) {
-        case '\r':
-          if (i + 1 < end && src_[i + 1] == '\n') break;
+      if (b == '\r') {
+        if (i + 1 >= end || src_[i + 1] != '\n')
           return fail(i, "bare CR not allowed in doc-comment");
-        case '\0': text += "\\0"; break;
-        case '\t': text += "\\t"; break;
-        case '\n': text += "\\n"; break;
-        case '\\': text += "\\\\"; break;
-        case '\'': text += "\\'"; break;
-        case '"': text += "\\\""; break;
-        default:
-          if (needs_unicode_escape(b)) {
-            text += "\\u{";
-            append_hex(text, b);
-            text += '}';
-          } else {
-            text += static_cast<char>(b);
-          }
+      } else if (const char* e = short_escape(b)) {
+        text += e;
+      } else if (needs_unicode_escape(b)) {
+        text += "\\u{";
+        append_hex(text, b);
+        text += '}';
+      } else {
+        text += static_cast<char>(b);
       }
       ++i;
       continue;
@@ -409,8 +419,14 @@ bool lexer::ident_or_prefixed() {
   return plain_ident(start);
 }
 
-std::size_t lexer::suffix(std::size_t i) const {
-  return ident_start_at(i) ? skip_ident(i) : i;
+// A literal ends with an optional suffix, an identifier glued to it.
+bool lexer::finish_literal(std::size_t start, std::size_t body_end) {
+  std::size_t end = ident_start_at(body_end) ? skip_ident(body_end) : body_end;
+  if (end == body_end + 1 && src_[body_end] == '_')
+    return fail(body_end, "underscore literal suffix is not allowed");
+  push_literal(start, end);
+  pos_ = end;
+  return true;
 }
 
 // One escape at `i` (on the backslash); moves `i` past it.
@@ -419,7 +435,12 @@ bool lexer::check_escape(std::size_t& i, quote_mode mode) {
   char c = at(i + 1);
   i += 2;
   switch (c) {
-    case 'n': case 'r': case 't': case '\\': case '\'': case '"':
+    case 'n':
+    case 'r':
+    case 't':
+    case '\\':
+    case '\'':
+    case '"':
       return true;
     case '0':
       if (mode == quote_mode::c_str)
@@ -463,7 +484,8 @@ bool lexer::check_escape(std::size_t& i, quote_mode mode) {
         if (at_end(i) || c2 == '"' || c2 == '\'' || c2 == '\n')
           return fail(at_escape, "unterminated unicode escape");
         std::size_t len;
-        return fail(at_escape, "invalid character in unicode escape: `" + show_char(decode(i, len)) + "`");
+        return fail(at_escape,
+                    "invalid character in unicode escape: `" + show_char(decode(i, len)) + "`");
       }
       ++i;
       if (v > 0x10ffff || (v >= 0xd800 && v <= 0xdfff))
@@ -491,7 +513,8 @@ bool lexer::check_escape(std::size_t& i, quote_mode mode) {
   if (c == '\r' && at(at_escape + 2) == '\n')  // rustc sees the CRLF as LF
     return fail(at_escape, "unknown character escape: `\\n`");
   std::size_t len;
-  return fail(at_escape, "unknown character escape: `" + show_char(decode(at_escape + 1, len)) + "`");
+  return fail(at_escape,
+              "unknown character escape: `" + show_char(decode(at_escape + 1, len)) + "`");
 }
 
 // A quoted literal whose opening quote is at `open` (`"` or `'`); `start`
@@ -541,8 +564,9 @@ bool lexer::quoted(std::size_t start, std::size_t open, quote_mode mode) {
     }
     if (b >= 0x80) {
       if (is_byte_mode(mode))
-        return fail(here, mode == quote_mode::byte_chr ? "non-ASCII character in byte literal"
-                                                       : "non-ASCII character in byte string literal");
+        return fail(here, mode == quote_mode::byte_chr
+                              ? "non-ASCII character in byte literal"
+                              : "non-ASCII character in byte string literal");
       std::size_t len;
       decode(i, len);
       i += len;
@@ -552,7 +576,7 @@ bool lexer::quoted(std::size_t start, std::size_t open, quote_mode mode) {
     if (is_char_mode(mode) && (b == '\'' || b == '\n' || b == '\r' || b == '\t'))
       return fail(here, "character constant must be escaped: `" + show_char(b) + "`");
     if (b == '\r' && src_[i] != '\n')
-      return fail(here, "bare CR not allowed in string, use \\r instead");
+      return fail(here, "bare CR not allowed in string, use `\\r` instead");
     if (b == '\0' && mode == quote_mode::c_str)
       return fail(here, "null characters in C string literals are not supported");
   }
@@ -560,10 +584,7 @@ bool lexer::quoted(std::size_t start, std::size_t open, quote_mode mode) {
     if (count == 0) return fail(start, "empty character literal");
     if (count > 1) return fail(start, "character literal may only contain one codepoint");
   }
-  std::size_t end = suffix(close + 1);
-  push_literal(start, end);
-  pos_ = end;
-  return true;
+  return finish_literal(start, close + 1);
 }
 
 bool lexer::raw_string(std::size_t start, std::size_t hashes_at, quote_mode mode) {
@@ -577,7 +598,8 @@ bool lexer::raw_string(std::size_t start, std::size_t hashes_at, quote_mode mode
                        show_char(decode(i, len)));
   }
   if (hashes > 255)
-    return fail(start, "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
+    return fail(start,
+                "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
   std::size_t body = i + 1;
   std::size_t close;
   for (std::size_t j = body;;) {
@@ -599,10 +621,7 @@ bool lexer::raw_string(std::size_t start, std::size_t hashes_at, quote_mode mode
     if (b == '\0' && mode == quote_mode::c_str)
       return fail(j, "null characters in C string literals are not supported");
   }
-  std::size_t end = suffix(close + 1 + hashes);
-  push_literal(start, end);
-  pos_ = end;
-  return true;
+  return finish_literal(start, close + 1 + hashes);
 }
 
 // A lifetime (`'` joint, then the name) or a character literal; rustc's
@@ -629,6 +648,8 @@ bool lexer::quote() {
   std::size_t end = skip_ident(second);
   if (at(end) == '\'') return quoted(start, start, quote_mode::chr);
   if (first_is_digit) return fail(start, "lifetimes cannot start with a number");
+  if (at(end) == '#')
+    return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push_punct('\'', spacing::joint, start);
   push(token_kind::ident, start).text.assign(src_.substr(first, end - first));
   pos_ = end;
@@ -685,17 +706,16 @@ bool lexer::number() {
   }
   if (empty_int) return fail(start, "no valid digits found for number");
   if (base != 10 && is_float)
-    return fail(start, std::string(base == 16 ? "hexadecimal" : base == 8 ? "octal" : "binary") +
+    return fail(start, std::string(base == 16  ? "hexadecimal"
+                                   : base == 8 ? "octal"
+                                               : "binary") +
                            " float literal is not supported");
   if (empty_exponent) return fail(start, "expected at least one digit in exponent");
   if (base == 2 || base == 8)
     for (std::size_t k = start + 2; k < digits_end; ++k)
       if (src_[k] != '_' && src_[k] - '0' >= base)
         return fail(k, "invalid digit for a base " + std::to_string(base) + " literal");
-  std::size_t end = suffix(i);
-  push_literal(start, end);
-  pos_ = end;
-  return true;
+  return finish_literal(start, i);
 }
 
 // Joint means the next character is punctuation too, the way rustc reports
@@ -703,8 +723,8 @@ bool lexer::number() {
 void lexer::punct() {
   std::size_t start = pos_;
   char next = at(start + 1);
-  bool joint = is_punct_char(next) &&
-               !(next == '/' && (at(start + 2) == '/' || at(start + 2) == '*'));
+  bool joint =
+      is_punct_char(next) && !(next == '/' && (at(start + 2) == '/' || at(start + 2) == '*'));
   push_punct(src_[start], joint ? spacing::joint : spacing::alone, start);
   ++pos_;
 }
@@ -765,7 +785,12 @@ bool lexer::run() {
     }
     bool ok = true;
     switch (b) {
-      case ' ': case '\t': case '\n': case '\r': case '\v': case '\f':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case '\v':
+      case '\f':
         ++pos_;
         break;
       case '/':
@@ -776,14 +801,30 @@ bool lexer::run() {
         else
           punct();
         break;
-      case '(': open_group(delimiter::parenthesis); break;
-      case '[': open_group(delimiter::bracket); break;
-      case '{': open_group(delimiter::brace); break;
-      case ')': ok = close_group(delimiter::parenthesis); break;
-      case ']': ok = close_group(delimiter::bracket); break;
-      case '}': ok = close_group(delimiter::brace); break;
-      case '"': ok = quoted(pos_, pos_, quote_mode::str); break;
-      case '\'': ok = quote(); break;
+      case '(':
+        open_group(delimiter::parenthesis);
+        break;
+      case '[':
+        open_group(delimiter::bracket);
+        break;
+      case '{':
+        open_group(delimiter::brace);
+        break;
+      case ')':
+        ok = close_group(delimiter::parenthesis);
+        break;
+      case ']':
+        ok = close_group(delimiter::bracket);
+        break;
+      case '}':
+        ok = close_group(delimiter::brace);
+        break;
+      case '"':
+        ok = quoted(pos_, pos_, quote_mode::str);
+        break;
+      case '\'':
+        ok = quote();
+        break;
       default:
         if (is_dec_digit(static_cast<char>(b)))
           ok = number();
@@ -805,10 +846,10 @@ bool lexer::run() {
   return true;
 }
 
-}  // namespace
+}  // namespace lexer_detail
 
 bool lex(std::string_view source, lexed_source& out, lex_error& error) {
-  lexer l(source, out, error);
+  lexer_detail::lexer l(source, out, error);
   return l.run();
 }
 

@@ -8,13 +8,14 @@
 #include <cstdint>
 
 namespace tandril {
-namespace {
+namespace unicode_detail {
 
 struct code_range {
   std::uint32_t first;
   std::uint32_t last;
 };
 
+// clang-format off
 // Non-ASCII XID_Start.
 constexpr code_range xid_start_ranges[] = {
     {0xaa, 0xaa}, {0xb5, 0xb5}, {0xba, 0xba}, {0xc0, 0xd6}, {0xd8, 0xf6}, {0xf8, 0x2c1},
@@ -472,6 +473,7 @@ constexpr code_range escaped_ranges[] = {
     {0x2b81e, 0x2b81f}, {0x2ceae, 0x2ceaf}, {0x2ebe1, 0x2ebef}, {0x2ee5e, 0x2f7ff},
     {0x2fa1e, 0x2ffff}, {0x3134b, 0x3134f}, {0x3347a, 0x10ffff},
 };
+// clang-format on
 
 template <std::size_t N>
 bool in_ranges(const code_range (&table)[N], char32_t c) {
@@ -486,17 +488,18 @@ bool in_ranges(const code_range (&table)[N], char32_t c) {
   return lo < N && table[lo].first <= c;
 }
 
-}  // namespace
+}  // namespace unicode_detail
 
 bool is_ident_start(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  return in_ranges(xid_start_ranges, c);
+  return unicode_detail::in_ranges(unicode_detail::xid_start_ranges, c);
 }
 
 bool is_ident_continue(char32_t c) {
   if (c < 0x80)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  return in_ranges(xid_start_ranges, c) || in_ranges(xid_continue_only_ranges, c);
+  return unicode_detail::in_ranges(unicode_detail::xid_start_ranges, c) ||
+         unicode_detail::in_ranges(unicode_detail::xid_continue_only_ranges, c);
 }
 
 bool is_rust_whitespace(char32_t c) {
@@ -504,6 +507,8 @@ bool is_rust_whitespace(char32_t c) {
          c == 0x2028 || c == 0x2029;
 }
 
-bool needs_unicode_escape(char32_t c) { return in_ranges(escaped_ranges, c); }
+bool needs_unicode_escape(char32_t c) {
+  return unicode_detail::in_ranges(unicode_detail::escaped_ranges, c);
+}
 
 }  // namespace tandril

@@ -87,7 +87,7 @@ const error_case error_cases[] = {
     {"\"\\u{1z}\"", "invalid character in unicode escape: `z`", 1, 2},
     {"\"\\u{110000}\"", "invalid unicode character escape", 1, 2},
     {"\"\\u{D800}\"", "invalid unicode character escape", 1, 2},
-    {"\"a\rb\"", "bare CR not allowed in string, use \\r instead", 1, 3},
+    {"\"a\rb\"", "bare CR not allowed in string, use `\\r` instead", 1, 3},
     {"r\"a\rb\"", "bare CR not allowed in raw string", 1, 4},
     {"/// a\rb", "bare CR not allowed in doc-comment", 1, 6},
     // byte and C strings
@@ -116,6 +116,8 @@ const error_case error_cases[] = {
     {"foo\"x\"", "prefix `foo` is unknown", 1, 1},
     {"k#x", "prefix `k` is unknown", 1, 1},
     {"a'b", "prefix `a` is unknown", 1, 1},
+    {"x 'a#", "prefix `'a` is unknown", 1, 3},
+    {"\"x\"_", "underscore literal suffix is not allowed", 1, 4},
     {"r#1", "found invalid character; only `#` is allowed in raw string delimitation: 1", 1, 3},
 };
 
@@ -136,11 +138,11 @@ TEST(lexer_errors, invalid_utf8_reports_where_it_starts) {
     std::uint32_t line, column;
   } cases[] = {
       {"ab\xff", 1, 3},
-      {"\xc3\xa9\xc3\n x \xc0\xaf", 1, 2},       // truncated sequence after `é`
+      {"\xc3\xa9\xc3\n x \xc0\xaf", 1, 2},        // truncated sequence after `é`
       {"/* \xc3\xa9 */\n// \xed\xa0\x80", 2, 4},  // a surrogate inside a comment
       {"\"\xe2\x82\"", 1, 2},                     // inside a string
       {"x\n\xf8\x88\x80\x80\x80", 2, 1},          // five-byte form
-      {"\xc0\x80", 1, 1},                          // overlong NUL
+      {"\xc0\x80", 1, 1},                         // overlong NUL
   };
   for (const auto& c : cases) {
     lexed_source out;
@@ -157,7 +159,8 @@ TEST(lexer_positions, columns_count_scalars_and_skip_bom_and_shebang) {
     const char* source;
     const char* dump;
   } cases[] = {
-      {"\t\xc3\xa9 \xf0\x9d\x94\x98 x", "ident \xc3\xa9 @1:2\nident \xf0\x9d\x94\x98 @1:4\nident x @1:6\n"},
+      {"\t\xc3\xa9 \xf0\x9d\x94\x98 x",
+       "ident \xc3\xa9 @1:2\nident \xf0\x9d\x94\x98 @1:4\nident x @1:6\n"},
       {"\xef\xbb\xbfx", "ident x @1:1\n"},
       {"#!/usr/bin/env run\nx", "ident x @2:1\n"},
       {"\xef\xbb\xbf#!shebang\nx", "ident x @2:1\n"},
@@ -166,7 +169,10 @@ TEST(lexer_positions, columns_count_scalars_and_skip_bom_and_shebang) {
       // a CRLF is one line break; a lone CR is a blank
       {"a\r\nb\rc", "ident a @1:1\nident b @2:1\nident c @2:3\n"},
       // Pattern_White_Space beyond ASCII
-      {"a\xc2\x85" "b\xe2\x80\x8e" "c", "ident a @1:1\nident b @1:3\nident c @1:5\n"},
+      {"a\xc2\x85"
+       "b\xe2\x80\x8e"
+       "c",
+       "ident a @1:1\nident b @1:3\nident c @1:5\n"},
       // `1.` is a float unless `.` or an identifier follows
       {"(1.)", "group ( @1:1\n  literal 1. @1:2\n"},
       {"", ""},

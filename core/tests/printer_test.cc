@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
     if (x.kind == token_kind::punct) same = same && x.spacing_ == y.spacing_;
     if (x.kind == token_kind::group) same = same && x.delim == y.delim && x.size == y.size;
     if (!same)
-      return ::testing::AssertionFailure()
-             << "token " << i << " differs: `" << x.text << x.ch << "` vs `" << y.text << y.ch << "`";
+      return ::testing::AssertionFailure() << "token " << i << " differs: `" << x.text << x.ch
+                                           << "` vs `" << y.text << y.ch << "`";
   }
   if (a.size() != b.size())
     return ::testing::AssertionFailure() << a.size() << " tokens vs " << b.size();
@@ -45,6 +45,9 @@ const char* const tricky_sources[] = {
     "\"multi\nline\" r#\"raw\n\"# '\\u{1F600}' 'c'suf \"s\"suf",
     "match x { A => {} B => 1, _ if a < b => { c } } if a { b } else { c }",
     "struct S<T: Tr<'a>, const N: usize = 3> where T: A + B, { f: [u8; N], }",
+    // found by fuzzing: a leading `#!` reads as a shebang; `1.=` as `1.` `=`
+    " #!x",
+    "1 .=a 1.0 .=b",
 };
 
 TEST(printer_round_trip, print_source_lexes_back_to_the_same_trees) {
@@ -72,7 +75,8 @@ TEST(printer_round_trip, lexer_fixtures_survive_both_forms) {
     const lexed_source a = test::lex_ok(s.str());
     for (const std::string& printed : {print_source(a.tokens), print_pretty(a.tokens)})
       EXPECT_TRUE(same_trees(a.tokens, test::lex_ok(printed).tokens))
-          << entry.path().filename() << "\n" << printed;
+          << entry.path().filename() << "\n"
+          << printed;
   }
 }
 
@@ -94,10 +98,8 @@ TEST(print_source, one_line_with_proc_macro_blanks) {
     const char* source;
     const char* printed;
   } cases[] = {
-      {"f(a, b)", "f (a , b)"},
-      {"{a} {} [ ] ( )", "{ a } { } [] ()"},
-      {"a::b => 'c", "a :: b => 'c"},
-      {"#[doc = \"x\"]", "# [doc = \"x\"]"},
+      {"f(a, b)", "f (a , b)"},           {"{a} {} [ ] ( )", "{ a } { } [] ()"},
+      {"a::b => 'c", "a :: b => 'c"},     {"#[doc = \"x\"]", "# [doc = \"x\"]"},
       {"/// d\nx", "# [doc = \" d\"] x"},
   };
   for (const auto& c : cases)
@@ -118,7 +120,8 @@ TEST(print_pretty, generated_items_read_like_rust) {
       "impl ::std::str::FromStr for E { type Err = String; "
       "fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> { match s { "
       "\"A\" | _ if s.eq_ignore_ascii_case(\"A\") => Ok(E::A), "
-      "_ => { let values = [\"A\",]; Err(format!(\"valid values: {}\", values.join(\" ,\"))) } } } }"
+      "_ => { let values = [\"A\",]; Err(format!(\"valid values: {}\", values.join(\" ,\"))) } } } "
+      "}"
       "impl ::std::fmt::Display for E { "
       "fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result { "
       "match *self { E::A => write!(f, \"A\"), } } }"

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Formatting and lint checks: rustfmt, clippy and rustdoc for the Rust side,
+# clang-format and clang-tidy for the C++ side. Any diff or finding fails.
+set -eu
+cd "$(dirname "$0")"
+BUILD="${BUILD:-target/cmake}/tidy"
+
+cargo fmt --check
+cargo clippy --offline --all-targets --quiet -- -D warnings
+RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --quiet
+
+CXX_FILES=$(git ls-files -co --exclude-standard -- '*.cc' '*.h' '*.c')
+clang-format --dry-run -Werror $CXX_FILES
+
+cmake -S . -B "$BUILD" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTANDRIL_TESTS=OFF >/dev/null
+TIDY_FILES=$(git ls-files -co --exclude-standard -- 'core/syntax/*.cc' 'core/derive/*.cc' 'core/abi/*.cc' 'tools/*.cc')
+clang-tidy -p "$BUILD" --quiet $TIDY_FILES 2>/dev/null
+echo "lint clean"
