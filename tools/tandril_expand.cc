@@ -40,9 +40,9 @@ struct options {
 
 /// One derive input found in a file.
 struct found_item {
-  token_stream input;       // the item as rustc hands it to the derive
-  span derive_name = 0;     // the `Tandril` in the derive list, for messages
-  std::string kind;         // `enum`, `struct`, `union`, or what else stood there
+  token_stream input;    // the item as rustc hands it to the derive
+  span derive_name = 0;  // the `Tandril` in the derive list, for messages
+  std::string kind;      // `enum`, `struct`, `union`, or what else stood there
   std::string name;
 };
 
@@ -82,7 +82,8 @@ long derive_names_tandril(const token_stream& ts, std::size_t bracket) {
   std::size_t last_ident = 0;
   bool have_ident = false;
   auto element_ends = [&]() -> long {
-    if (have_ident && ts[last_ident].text == "Tandril") return static_cast<long>(ts[last_ident].sp) + 1;
+    if (have_ident && ts[last_ident].text == "Tandril")
+      return static_cast<long>(ts[last_ident].sp) + 1;
     return 0;
   };
   for (std::size_t i = list.begin; i < list.end; i = tree_end(ts, i)) {
@@ -121,8 +122,8 @@ std::size_t item_keyword(const token_stream& ts, std::size_t i, std::size_t end)
 std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
   const token& kw = ts[k];
   bool to_semicolon = kw.is_ident("const") || kw.is_ident("static") || kw.is_ident("use") ||
-                      kw.is_ident("type") || (kw.is_ident("extern") && k + 1 < end &&
-                                              ts[k + 1].is_ident("crate"));
+                      kw.is_ident("type") ||
+                      (kw.is_ident("extern") && k + 1 < end && ts[k + 1].is_ident("crate"));
   if (kw.is_ident("const") && k + 1 < end && ts[k + 1].is_ident("fn")) to_semicolon = false;
   int angles = 0;
   for (std::size_t i = k; i < end; i = tree_end(ts, i)) {
@@ -248,8 +249,8 @@ int expand_file(const std::string& path, bool tokens) {
       if (tokens) {
         write_out("item " + first + "\n" + print_dump(out, src.positions, 2));
       } else {
-        write_out("// #[derive(Tandril)] on " + item.kind + " " + item.name + " at " + name +
-                  ":" + first + "\n" + print_pretty(out) + "\n");
+        write_out("// #[derive(Tandril)] on " + item.kind + " " + item.name + " at " + name + ":" +
+                  first + "\n" + print_pretty(out) + "\n");
       }
     } catch (const abort_expansion& e) {
       if (tokens)

@@ -148,7 +148,8 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
     out->owner = owned.release();
     token_stream input = decode(tokens, count, span_count);
 #ifdef TANDRIL_FAULT_INJECTION
-    if (input_names(input, "tandril_fault_bad_alloc") || input_names(input, "tandril_fault_unknown"))
+    if (input_names(input, "tandril_fault_bad_alloc") ||
+        input_names(input, "tandril_fault_unknown"))
       inject_faults(input, *s);
 #endif
     s->tokens = expand(input);

@@ -29,24 +29,24 @@ enum tandril_spacing { TANDRIL_ALONE = 0, TANDRIL_JOINT = 1 };
 /* One token tree record. A group is followed by the `size` records it holds,
  * at every depth. */
 typedef struct tandril_token {
-  uint8_t kind;  /* enum tandril_kind */
-  uint8_t flag;  /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
-  uint8_t ch;    /* punctuation: the ASCII character */
+  uint8_t kind; /* enum tandril_kind */
+  uint8_t flag; /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
+  uint8_t ch;   /* punctuation: the ASCII character */
   uint8_t reserved;
   uint32_t span; /* index into the caller's span table; 0 is the call site */
   uint32_t size; /* group: number of records it holds */
   uint32_t reserved2;
-  const char *text; /* identifier or literal text, UTF-8, not terminated */
+  const char* text; /* identifier or literal text, UTF-8, not terminated */
   size_t text_len;
 } tandril_token;
 
 /* What an expansion gives back. Owned by the core until tandril_release. */
 typedef struct tandril_output {
-  const tandril_token *tokens; /* on success */
+  const tandril_token* tokens; /* on success */
   size_t token_count;
-  const char *message; /* on failure: UTF-8, not terminated */
+  const char* message; /* on failure: UTF-8, not terminated */
   size_t message_len;
-  void *owner; /* the core's own storage */
+  void* owner; /* the core's own storage */
 } tandril_output;
 
 enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
@@ -54,11 +54,11 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 /* Expands one derive input of `count` records whose spans are below
  * `span_count`. Returns TANDRIL_OK with the output tokens, or TANDRIL_FAILED
  * with a message. Either way `out` must be released. Never throws. */
-TANDRIL_EXPORT int tandril_expand(const tandril_token *tokens, size_t count, uint32_t span_count,
-                                  tandril_output *out);
+TANDRIL_EXPORT int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
+                                  tandril_output* out);
 
 /* Releases what tandril_expand put into `out`; a zeroed `out` is fine. */
-TANDRIL_EXPORT void tandril_release(tandril_output *out);
+TANDRIL_EXPORT void tandril_release(tandril_output* out);
 
 #ifdef __cplusplus
 }

@@ -72,9 +72,7 @@ builder& builder::string_literal(std::string_view value, span sp) {
   return literal(quote_string(value), sp);
 }
 
-builder& builder::usize_literal(std::size_t n) {
-  return literal(std::to_string(n) + "usize");
-}
+builder& builder::usize_literal(std::size_t n) { return literal(std::to_string(n) + "usize"); }
 
 builder& builder::copy(const token_stream& src, std::size_t i) {
   return insert(token_range{&src, i, tree_end(src, i)});
@@ -95,12 +93,24 @@ std::string quote_string(std::string_view value) {
   out += '"';
   for (unsigned char c : value) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";

@@ -25,12 +25,12 @@ enum class attr_style { path, list, name_value };
 /// `macro_rules!` fragment left around the meta are looked through, so the
 /// ranges below may lie inside such groups.
 struct attribute {
-  std::size_t pound = 0;   // index of `#`
-  std::size_t bracket = 0; // index of the bracket group
-  token_range path;        // the path's tokens: optional leading `::`, segments
+  std::size_t pound = 0;    // index of `#`
+  std::size_t bracket = 0;  // index of the bracket group
+  token_range path;         // the path's tokens: optional leading `::`, segments
   attr_style style = attr_style::path;
-  std::size_t args = 0;    // list: index of the delimited argument group
-  token_range value;       // name-value: the tokens after `=`, none groups unwrapped
+  std::size_t args = 0;  // list: index of the delimited argument group
+  token_range value;     // name-value: the tokens after `=`, none groups unwrapped
 };
 
 /// True when the attribute's path is exactly the one identifier `name`: no
@@ -41,7 +41,7 @@ enum class fields_kind { unit, unnamed, named };
 
 struct variant {
   std::vector<attribute> attrs;
-  std::size_t ident = 0;         // index of the identifier
+  std::size_t ident = 0;  // index of the identifier
   fields_kind fields = fields_kind::unit;
   std::size_t fields_group = 0;  // unnamed/named: index of the field group
   std::size_t field_count = 0;

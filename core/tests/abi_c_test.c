@@ -7,15 +7,15 @@
 
 static int failures = 0;
 
-#define CHECK(cond)                                             \
-  do {                                                          \
-    if (!(cond)) {                                              \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (!(cond)) {                                                       \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                               \
-    }                                                           \
+      failures++;                                                        \
+    }                                                                    \
   } while (0)
 
-static tandril_token word(uint8_t kind, const char *text, uint32_t span) {
+static tandril_token word(uint8_t kind, const char* text, uint32_t span) {
   tandril_token t;
   memset(&t, 0, sizeof t);
   t.kind = kind;
