@@ -18,9 +18,12 @@ fn main() {
         println!("cargo:rerun-if-env-changed={var}");
     }
     let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
+    // -O0: every user pays the cold build, while only enums of thousands of
+    // variants notice the core's speed (see bench/README.md). CXXFLAGS come
+    // after these flags, so `CXXFLAGS=-O2` still wins.
     let mut flags: Vec<String> = vec![
         "-std=c++17".into(),
-        "-O2".into(),
+        "-O0".into(),
         "-fPIC".into(),
         "-fvisibility=hidden".into(),
         "-fvisibility-inlines-hidden".into(),

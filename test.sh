@@ -1,6 +1,7 @@
 #!/bin/sh
-# The whole test suite: the C++ suites (plain and under the sanitizers), the
-# Rust suite through the real compiler, and the minimum supported Rust.
+# The whole test suite: the C++ suites (plain and under the sanitizers, with
+# the replay of every fuzz corpus), a short run of each fuzzer, the Rust suite
+# through the real compiler, the linters, and the minimum supported Rust.
 set -eu
 cd "$(dirname "$0")"
 JOBS="${JOBS:-2}"
@@ -19,11 +20,20 @@ cmake -S . -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_SANITIZE=ON \
 cmake --build "$BUILD/sanitize" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failure -j "$JOBS"
 
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+if [ "$FUZZ_SECONDS" != 0 ]; then
+  step "A short run of each fuzzer (${FUZZ_SECONDS}s each)"
+  FUZZ_SECONDS="$FUZZ_SECONDS" FUZZ_BUILD="$BUILD/fuzz" JOBS="$JOBS" fuzz/run.sh
+fi
+
 step "Rust suite (cargo test)"
 cargo test --offline
 
 step "The example program"
 cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat
+
+step "Formatting and lints"
+BUILD="$BUILD" ./lint.sh
 
 if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | grep -q '^rustc 1\.63'; then
   step "Minimum supported Rust (1.63): build and run the example"

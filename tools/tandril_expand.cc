@@ -69,33 +69,40 @@ token_range unwrap_none(const token_stream& ts, token_range r) {
   return r;
 }
 
-/// If the attribute in bracket group `bracket` is `derive(...)` naming
-/// Tandril, returns the span of that name; 0 if it is a derive without it;
-/// -1 if it is not a derive at all.
-long derive_names_tandril(const token_stream& ts, std::size_t bracket) {
+/// What an attribute says about derives.
+struct derive_attribute {
+  bool is_derive = false;      // `#[derive(...)]`
+  bool names_tandril = false;  // its list holds `Tandril` or a path ending in it
+  span name = call_site;       // that `Tandril`, for messages
+};
+
+derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
+  derive_attribute d;
   token_range r = unwrap_none(ts, contents(ts, bracket));
   if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
       !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
-    return -1;
-  // Each element of the list is a path; the last segment names the derive.
+    return d;
+  d.is_derive = true;
+  // Each element of the list is a path; its last identifier names the derive.
   token_range list = contents(ts, r.begin + 1);
-  std::size_t last_ident = 0;
-  bool have_ident = false;
-  auto element_ends = [&]() -> long {
-    if (have_ident && ts[last_ident].text == "Tandril")
-      return static_cast<long>(ts[last_ident].sp) + 1;
-    return 0;
+  const token* last = nullptr;
+  auto element_ends = [&] {
+    if (last != nullptr && last->text == "Tandril") {
+      d.names_tandril = true;
+      d.name = last->sp;
+    }
+    last = nullptr;
+    return d.names_tandril;
   };
   for (std::size_t i = list.begin; i < list.end; i = tree_end(ts, i)) {
     if (ts[i].is_punct(',')) {
-      if (long found = element_ends()) return found;
-      have_ident = false;
+      if (element_ends()) return d;
     } else if (ts[i].kind == token_kind::ident) {
-      last_ident = i;
-      have_ident = true;
+      last = &ts[i];
     }
   }
-  return element_ends();
+  element_ends();
+  return d;
 }
 
 /// Skips visibility and the qualifiers that may stand before an item keyword.
@@ -182,22 +189,22 @@ std::vector<found_item> find_items(const token_stream& ts) {
     }
 
     std::size_t derive_attr = attrs.size();
-    long derive_span = 0;
-    for (std::size_t a = 0; a < attrs.size() && derive_attr == attrs.size(); ++a) {
-      long d = derive_names_tandril(ts, attrs[a] + 1);
-      if (d > 0) {
-        derive_span = d;
+    span derive_name = call_site;
+    for (std::size_t a = 0; a < attrs.size(); ++a) {
+      derive_attribute d = read_derive(ts, attrs[a] + 1);
+      if (d.names_tandril) {
         derive_attr = a;
+        derive_name = d.name;
+        break;
       }
     }
     if (derive_attr == attrs.size()) continue;
 
     found_item item;
-    item.derive_name = static_cast<span>(derive_span - 1);
+    item.derive_name = derive_name;
     // rustc hands over the item without this derive and every derive before it.
     for (std::size_t a = 0; a < attrs.size(); ++a) {
-      bool is_derive = derive_names_tandril(ts, attrs[a] + 1) >= 0;
-      if (a <= derive_attr && is_derive) continue;
+      if (a <= derive_attr && read_derive(ts, attrs[a] + 1).is_derive) continue;
       item.input.insert(item.input.end(), ts.begin() + static_cast<std::ptrdiff_t>(attrs[a]),
                         ts.begin() + static_cast<std::ptrdiff_t>(tree_end(ts, attrs[a] + 1)));
     }
