@@ -12,9 +12,42 @@ namespace {
 constexpr std::array<std::string_view, 15> punctuation_forms = {
     "::", "=>", "->", "&", "*", "!", ".", ",", ";", ":", "=", "<", ">", "#", "|"};
 
+// The table as a lookup on characters, made at compile time: the core is
+// built unoptimised, and a search of the table per punctuation would be the
+// builder's largest cost.
+struct form_lookup {
+  bool single[128] = {};
+  bool first_of_pair[128] = {};
+  char pairs[punctuation_forms.size()][2] = {};
+  std::size_t pair_count = 0;
+};
+
+constexpr form_lookup make_lookup() {
+  form_lookup l;
+  for (std::string_view f : punctuation_forms) {
+    if (f.size() == 1) {
+      l.single[static_cast<unsigned char>(f[0])] = true;
+    } else {
+      l.first_of_pair[static_cast<unsigned char>(f[0])] = true;
+      l.pairs[l.pair_count][0] = f[0];
+      l.pairs[l.pair_count][1] = f[1];
+      ++l.pair_count;
+    }
+  }
+  return l;
+}
+
+constexpr form_lookup forms = make_lookup();
+
 bool is_known_form(std::string_view form) {
-  for (auto f : punctuation_forms)
-    if (f == form) return true;
+  const std::size_t n = form.size();
+  if (n == 0 || n > 2) return false;
+  const auto c = static_cast<unsigned char>(form.data()[0]);
+  if (c >= 128) return false;
+  if (n == 1) return forms.single[c];
+  if (!forms.first_of_pair[c]) return false;
+  for (std::size_t i = 0; i < forms.pair_count; ++i)
+    if (forms.pairs[i][0] == form.data()[0] && forms.pairs[i][1] == form.data()[1]) return true;
   return false;
 }
 
@@ -34,10 +67,12 @@ builder& builder::ident(std::string_view text) {
 
 builder& builder::punct(std::string_view form) {
   if (!is_known_form(form)) throw std::logic_error("unknown punctuation form");
-  for (std::size_t i = 0; i < form.size(); ++i) {
+  const std::size_t n = form.size();
+  const char* chars = form.data();
+  for (std::size_t i = 0; i < n; ++i) {
     token& t = push(token_kind::punct, call_site);
-    t.ch = form[i];
-    t.spacing_ = i + 1 < form.size() ? spacing::joint : spacing::alone;
+    t.ch = chars[i];
+    t.spacing_ = i + 1 < n ? spacing::joint : spacing::alone;
   }
   return *this;
 }
@@ -75,6 +110,11 @@ builder& builder::string_literal(std::string_view value, span sp) {
 builder& builder::usize_literal(std::size_t n) { return literal(std::to_string(n) + "usize"); }
 
 builder& builder::copy(const token_stream& src, std::size_t i) {
+  // Most copies are one identifier or literal: no range machinery for those.
+  if (src[i].kind != token_kind::group) {
+    out_.push_back(src[i]);
+    return *this;
+  }
   return insert(token_range{&src, i, tree_end(src, i)});
 }
 
