@@ -31,32 +31,11 @@ std::vector<std::size_t> argument_trees(const token_stream& ts, std::size_t grou
   return out;
 }
 
-// Debug form of the reader's error inside Rust's unwrap failure text.
+// Debug form of the reader's error inside Rust's unwrap failure text. The
+// messages are fixed ASCII texts, for which a string literal's escapes and
+// Rust's debug escapes agree.
 std::string unwrap_failure(std::string_view message) {
-  std::string out = "called `Result::unwrap()` on an `Err` value: Error(\"";
-  for (char c : message) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += "\")";
-  return out;
+  return "called `Result::unwrap()` on an `Err` value: Error(" + quote_string(message) + ")";
 }
 
 token default_literal(const token& ident) {
