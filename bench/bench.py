@@ -15,7 +15,8 @@ import sys
 import time
 import traceback
 
-import gen
+sys.dont_write_bytecode = True  # keep bench/ free of __pycache__
+import gen  # noqa: E402
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
@@ -252,6 +253,10 @@ class Tree:
         self._derive = None
         self.notes = []
 
+    def note(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
+
     def expand_tool(self):
         """tandril-expand from the snapshot, or None when it cannot be built."""
         if self._expand_tool is False:
@@ -264,33 +269,35 @@ class Tree:
                     capture(["cmake", "--build", build, "--target", "tandril-expand", "-j2"])
                     self._expand_tool = os.path.join(build, "tandril-expand")
                 except subprocess.CalledProcessError as e:
-                    self.notes.append("tandril-expand did not build; the hand-written expansion "
-                                      "comes from the generator (%s)" % e.output.strip().splitlines()[-1:])
+                    self.note("tandril-expand did not build; the hand-written files use the generator's "
+                              "expansion")
         return self._expand_tool
 
     def hand_main(self, shape, tandril_main_path):
         """main.rs of the hand-written crate: the enums without the derive and
         the expansion that tandril-expand prints for them. Also says whether
         that expansion matches the generator's own, blanks aside."""
-        enums = gen.enum_specs(shape)
+        enums = gen.enum_list(shape)
         tool = self.expand_tool()
         chunks = {}
         source = "generator"
         if tool:
-            out = capture([tool, tandril_main_path])
+            out = subprocess.run([tool, tandril_main_path], check=True, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, universal_newlines=True).stdout
             current = None
             for line in out.splitlines(True):
                 m = re.match(r"^// #\[derive\(Tandril\)\] on enum (\w+) ", line)
                 if m:
                     current = m.group(1)
-                    chunks[current] = ""
+                    chunks[current] = []
                 elif current:
-                    chunks[current] += line
+                    chunks[current].append(line)
+            chunks = {e: "".join(lines) for e, lines in chunks.items()}
             if set(chunks) == {e for e, _ in enums}:
                 source = "tandril-expand"
             else:
-                self.notes.append("tandril-expand gave items for %s; the generator's expansion is used"
-                                  % sorted(chunks)[:5])
+                self.note("tandril-expand printed %s; the hand-written files use the generator's expansion"
+                          % ("items for %s only" % sorted(chunks)[:5] if chunks else "no items"))
                 chunks = {}
         same = None
         if chunks:
@@ -479,13 +486,14 @@ def section_frontend(tree, core_numbers):
         "## Front end alone: `rustc -Zunpretty=expanded` (parse and expand, no type check)",
         "",
         "One enum of N variants, derive against the same file with the expansion written out; "
-        "RUSTC_BOOTSTRAP=1 on stable rustc, output discarded. %d warm-up round, then pairs A B. "
-        "Target: ratio <= 1.10 at %s variants." % (WARMUP, "{:,}".format(FRONTEND_PROBE)),
+        "RUSTC_BOOTSTRAP=1 on stable rustc, output discarded. The proc-macro is the one cargo built for the "
+        "derive-cost crates: dev profile, core at build.rs's own level (%s). %d warm-up round, then pairs A B. "
+        "Target: ratio <= 1.10 at %s variants." % (build_rs_level() or "?", WARMUP, "{:,}".format(FRONTEND_PROBE)),
         "",
         table(["variants", "derive s", "hand s", "wall ratio", "CPU ratio", "derive - hand ms",
                "peak RSS MiB d / h", "target"], rows),
         "",
-    ] + ["- " + n for n in notes]
+    ] + ["- " + n for n in notes + tree.notes]
     if probe:
         parts += ["", time_passes_text(tree, probe, core_numbers)]
     return "\n".join(parts)
@@ -518,17 +526,21 @@ def time_passes_text(tree, probe, core_numbers):
         text.append("- Macro expansion is %.0f%% of the derive file's front end (%.0f%% for the hand-written "
                     "file, whose `format!` and `write!` calls expand there too)."
                     % (100 * mac / tot, 100 * (hand_mac or 0) / (pass_med("hand", "total") or tot)))
-    alloc = next((a for a in ("jemalloc (LD_PRELOAD)", "glibc") if (a, "bm_expand", FRONTEND_PROBE) in core_numbers),
-                 None)
-    core = core_numbers.get((alloc, "bm_expand", FRONTEND_PROBE))
-    abi = core_numbers.get((alloc, "bm_abi_round_trip", FRONTEND_PROBE))
-    if core and mac and hand_mac:
-        derive_part = mac - hand_mac
-        text.append("- Of the %.0f ms the derive adds to macro expansion, the core's `expand` takes %.1f ms "
-                    "and the C ABI round trip %.1f ms (in-process benchmark, -O2, %s); the rest, %.0f ms, is "
-                    "the host binding's flatten and rebuild, the proc-macro bridge and loading the macro."
-                    % (derive_part * 1000, core * 1000, (abi or core) * 1000, alloc,
-                       (derive_part - (abi or core)) * 1000))
+    # The core as users get it, on the allocator rustc gives it, if measured.
+    keys = sorted({k[:2] for k in core_numbers}, key=lambda k: ("default" not in k[0], "jemalloc" not in k[1]))
+    level, alloc = keys[0] if keys else (None, None)
+    core = core_numbers.get((level, alloc, "bm_expand", FRONTEND_PROBE))
+    abi = core_numbers.get((level, alloc, "bm_abi_round_trip", FRONTEND_PROBE))
+    hand_tot = pass_med("hand", "total")
+    if core and tot and hand_tot:
+        added = tot - hand_tot
+        spent = abi or core
+        text.append("- The derive adds %.0f ms to the front end (%.0f ms more macro expansion, less the parsing "
+                    "that the hand-written file needs). The core's `expand` takes %.1f ms of that and the C ABI "
+                    "round trip %.1f ms (in-process benchmark, core at %s, %s); the other %.0f ms are the host binding's "
+                    "flatten and rebuild, the proc-macro bridge and loading the macro."
+                    % (added * 1000, ((mac or 0) - (hand_mac or 0)) * 1000, core * 1000, spent * 1000, level, alloc,
+                       (added - spent) * 1000))
     return "\n".join(text)
 
 
@@ -579,32 +591,39 @@ def core_run(exe, bench, n, reps, env):
 def section_core(tree, core_numbers):
     exe = build_core_bench("-O2", "O2")
     reps = 1 if QUICK else 3
+    runs = [("-O2", alloc, env, exe) for alloc, env in allocators()]
+    # The level users get, on the allocator rustc gives it, when that is not -O2.
+    default = build_rs_level()
+    if default and default != "-O2":
+        alloc, env = allocators()[-1]
+        runs.append(("%s (build.rs default)" % default, alloc, env,
+                     build_core_bench(default, default.lstrip("-"))))
     rows, tokens = [], {}
-    for alloc, env in allocators():
-        log("core benchmark, %s" % alloc)
+    for level, alloc, env, program in runs:
+        log("core benchmark, %s, %s" % (level, alloc))
         for bench in CORE_BENCHES:
             for n in CORE_SIZES:
-                seconds, b = core_run(exe, bench, n, reps, env)
+                seconds, b = core_run(program, bench, n, reps, env)
                 tokens[n] = (int(b["in_tokens"]), int(b["out_tokens"]))
-                core_numbers[(alloc, bench, n)] = seconds
-                rows.append([alloc, "`%s`" % bench, "{:,}".format(n), "%.3f" % (seconds * 1000),
+                core_numbers[(level, alloc, bench, n)] = seconds
+                rows.append([level, alloc, "`%s`" % bench, "{:,}".format(n), "%.3f" % (seconds * 1000),
                              "%.0f" % (seconds / b["in_tokens"] * 1e9), "%.0f" % (seconds / b["out_tokens"] * 1e9)])
     sizes = "; ".join("%s variants: %s tokens in, %s out" % ("{:,}".format(n), "{:,}".format(i), "{:,}".format(o))
                       for n, (i, o) in sorted(tokens.items()))
     return "\n".join([
-        "## The core in process (Google Benchmark, core and benchmark at -O2)",
+        "## The core in process (Google Benchmark)",
         "",
         "`tandril::expand` on the lexed enum (as rustc hands it: doc comments as attributes), and the C ABI "
         "round trip `tandril_expand` + `tandril_release` that the host binding makes (decoding the records, "
         "expanding, encoding the output). Each benchmark runs in a fresh process; times are per expansion, "
         "the median of %d repetitions of at least %s s after a 0.2 s warm-up. %s." % (reps, CORE_MIN_TIME, sizes),
         "",
-        table(["allocator", "benchmark", "variants", "ms per expansion", "ns per input token",
+        table(["core", "allocator", "benchmark", "variants", "ms per expansion", "ns per input token",
                "ns per output token"], rows),
         "",
         "The allocator rows differ because an expansion writes into fresh memory: glibc serves big vectors "
         "with mmap and gives them back on free, so every expansion page-faults its output in again. rustc "
-        "runs proc-macros on its own jemalloc, so inside the compiler the last rows are the closer ones.",
+        "runs proc-macros on its own jemalloc, so inside the compiler the jemalloc rows are the closer ones.",
     ])
 
 
@@ -640,28 +659,60 @@ def macro_build(label, cxxflags, rust_opt):
     return m
 
 
+def core_sources():
+    return sorted(os.path.join(SNAPSHOT, d, f) for d in ("core/syntax", "core/derive", "core/abi")
+                  for f in os.listdir(os.path.join(SNAPSHOT, d)) if f.endswith(".cc"))
+
+
+def cxx_command(opt, src, obj):
+    return ["c++", "-std=c++17", opt, "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
+            "-I", os.path.join(SNAPSHOT, "core"), "-c", src, "-o", obj]
+
+
+def build_rs_level():
+    """The optimisation flag that build.rs passes before CXXFLAGS, if it can be read."""
+    try:
+        with open(os.path.join(SNAPSHOT, "build.rs")) as f:
+            found = re.findall(r'"(-O[0-3sz]?)"', f.read())
+    except OSError:
+        return None
+    return found[0] if found else None
+
+
 def cxx_alone(opt):
     """CPU seconds of compiling every core source in turn with build.rs's flags."""
-    sources = sorted(os.path.join(SNAPSHOT, d, f) for d in ("core/syntax", "core/derive", "core/abi")
-                     for f in os.listdir(os.path.join(SNAPSHOT, d)) if f.endswith(".cc"))
     objdir = os.path.join(WORK, "opt", "obj%s" % opt)
     os.makedirs(objdir, exist_ok=True)
     total = 0.0
+    sources = core_sources()
     for i, src in enumerate(sources):
-        cmd = ["c++", "-std=c++17", "-O2", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden",
-               "-I", os.path.join(SNAPSHOT, "core"), opt, "-c", src, "-o", os.path.join(objdir, "%d.o" % i)]
-        total += measure(cmd, SNAPSHOT, base_env())["cpu"]
+        total += measure(cxx_command(opt, src, os.path.join(objdir, "%d.o" % i)), SNAPSHOT, base_env())["cpu"]
     return total, len(sources)
+
+
+def cxx_one_unit(opt):
+    """CPU seconds of compiling the core as one translation unit, which parses
+    the standard headers once instead of once per file; or why it cannot."""
+    unit = os.path.join(WORK, "opt", "one_unit.cc")
+    gen.write_if_changed(unit, "".join('#include "%s"\n' % src for src in core_sources()))
+    try:
+        return measure(cxx_command(opt, unit, os.path.join(WORK, "opt", "one_unit%s.o" % opt)), SNAPSHOT,
+                       base_env())["cpu"]
+    except Failed as e:
+        quoted = re.findall(r"(?:redefinition|conflicting declaration) of [\u2018'`]([^\u2019'\n]*)", str(e))
+        clashes = sorted(set(m.group(1) for m in (re.search(r"(\w+)\s*(?:\(|$)", q) for q in quoted) if m))
+        return "does not build as one unit%s" % (": %s clash" % ", ".join(clashes[:3]) if clashes else "")
 
 
 def section_opt(tree):
     log("tandril crate build: %s" % "; ".join(v[0] for v in OPT_VARIANTS))
     builds = alternate([(v[0], (lambda v=v: macro_build(*v))) for v in OPT_VARIANTS], OPT_BUILD_ROUNDS)
-    cxx = {}
+    cxx, unit = {}, {}
     for o in OPT_LEVELS:
         runs = [cxx_alone(o) for _ in range(1 if QUICK else 2)]
         cxx[o] = statistics.median(r[0] for r in runs)
         files = runs[0][1]
+        unit[o] = cxx_one_unit(o)
     d, derive, hand, _, _ = frontend_crates(tree, FRONTEND_PROBE)
     env = frontend_env()
 
@@ -675,11 +726,13 @@ def section_opt(tree):
     arms.append(("hand", lambda: measure(frontend_cmd(tree, hand, False), d, env)))
     fronts = alternate(arms, OPT_FRONTEND_ROUNDS)
     ref = "-O2"
+    default = build_rs_level()
     rows = []
     for label, cxxflags, rust_opt in OPT_VARIANTS:
         b, f = builds[label], fronts[label]
-        rows.append(["`%s`" % label, secs(med(b)), ratio_text(ratios(b, builds[ref])),
+        rows.append(["`%s`%s" % (label, " (build.rs default)" if label == default else ""), secs(med(b)), ratio_text(ratios(b, builds[ref])),
                      secs(cxx[cxxflags]) if not rust_opt else "",
+                     "" if rust_opt else unit[cxxflags] if isinstance(unit[cxxflags], str) else secs(unit[cxxflags]),
                      "%.0f" % (os.path.getsize(b[-1]["so"]) / 1024.0),
                      secs(med(f)), ratio_text(ratios(f, fronts[ref])), ratio_text(ratios(f, fronts["hand"]))])
     return "\n".join([
@@ -688,13 +741,14 @@ def section_opt(tree):
         "CXXFLAGS set to the level (build.rs appends it after its own -O2, so it wins). Crate build: `cargo "
         "build --offline` of the tandril crate alone from an empty target directory, default jobs, %d rounds "
         "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling the core's %d sources one "
-        "after another with build.rs's flags (median of %d). Front end: one enum of %s variants through "
+        "after another with build.rs's flags (median of %d); as one unit: the same sources `#include`d into one "
+        "file and compiled once. Front end: one enum of %s variants through "
         "`-Zunpretty=expanded` with that build's proc-macro, %d rounds, the hand-written file in the same "
         "rotation. The last row keeps the core at -O2 and builds the Rust binding optimised "
         "(`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev build costs."
         % (OPT_BUILD_ROUNDS, files, 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE), OPT_FRONTEND_ROUNDS),
         "",
-        table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "proc-macro KiB",
+        table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "C++ as one unit CPU s", "proc-macro KiB",
                "front end s", "front end / -O2", "front end / hand"], rows),
         "",
         "Hand-written file, same rotation: %s s." % secs(med(fronts["hand"])),

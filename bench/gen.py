@@ -25,7 +25,7 @@ def has_alias(i):
     return i % ALIAS_EVERY == ALIAS_EVERY - 1
 
 
-def enum_specs(shape):
+def enum_list(shape):
     """`shape` is (enum count, variants per enum); names E0, E1, ..."""
     count, variants = shape
     return [("E%d" % k, variants) for k in range(count)]
@@ -153,7 +153,7 @@ def main_fn(enums):
 
 
 def main_rs(flavour, shape):
-    enums = enum_specs(shape)
+    enums = enum_list(shape)
     parts = []
     if flavour == "tandril":
         parts.append("use tandril::Tandril;\n")

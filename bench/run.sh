@@ -10,4 +10,4 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in python3 cargo rustc cmake c++; do
   command -v "$tool" >/dev/null 2>&1 || { echo "bench: $tool is needed" >&2; exit 2; }
 done
-exec python3 "$here/bench.py" "$@"
+exec python3 -B "$here/bench.py" "$@"

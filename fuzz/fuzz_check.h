@@ -74,6 +74,16 @@ inline void check_well_formed(const token_stream& ts, std::size_t span_limit, co
   }
 }
 
+/// What lexing does to line ends first. A literal may keep a CR LF that
+/// the first lexing left (`"\` LF CR CR LF `"`: a line continuation), which
+/// the second then folds, as rustc would too.
+inline std::string crlf_to_lf(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+  return out;
+}
+
 /// Same trees: kinds, texts, spacing, delimiters and sizes. Spans are not
 /// compared; a second lexing numbers them anew.
 inline void check_same_trees(const token_stream& a, const token_stream& b, const char* what,
@@ -86,7 +96,7 @@ inline void check_same_trees(const token_stream& a, const token_stream& b, const
     if (same && x.kind == token_kind::group) same = x.delim == y.delim && x.size == y.size;
     if (same && x.kind == token_kind::punct) same = x.ch == y.ch && x.spacing_ == y.spacing_;
     if (same && (x.kind == token_kind::ident || x.kind == token_kind::literal))
-      same = x.text == y.text;
+      same = x.text == y.text || y.text == crlf_to_lf(x.text);
     if (!same)
       violated(what, "token " + std::to_string(i) + ": " + describe(x) + " became " + describe(y) +
                          "\nprinted: " + printed.substr(0, 2000));

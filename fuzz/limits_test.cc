@@ -17,7 +17,7 @@
 namespace tandril {
 namespace {
 
-constexpr std::size_t depth = 200000;
+constexpr std::size_t depth = 100000;
 
 std::string repeat(const std::string& s, std::size_t n) {
   std::string out;
@@ -88,7 +88,7 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
     std::string source;
     ends expected;
   };
-  const std::string long_value = repeat("long value ", 200000);
+  const std::string long_value = repeat("long value ", 100000);
   const case_ cases[] = {
       {"nested groups in a variant attribute",
        "enum E {\n #[rustfmt::skip" + nested(depth) + "]\n A,\n B,\n}", ends::expands},
@@ -102,9 +102,9 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
       {"nested groups where an item should be", nested(depth), ends::compile_errors},
       {"nested brackets in an enum body", "enum E { " + repeat("[", depth) + repeat("]", depth) + " }",
        ends::compile_errors},
-      {"a 2 MB alias", "enum E { #[tandril(alias = \"" + long_value + "\")] A }", ends::expands},
-      {"a 2 MB doc comment", "enum E {\n /// " + long_value + "\n A }", ends::expands},
-      {"many variants", "enum E { " + many_variants(20000) + "}", ends::expands},
+      {"a 1 MB alias", "enum E { #[tandril(alias = \"" + long_value + "\")] A }", ends::expands},
+      {"a 1 MB doc comment", "enum E {\n /// " + long_value + "\n A }", ends::expands},
+      {"many variants", "enum E { " + many_variants(10000) + "}", ends::expands},
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.name);

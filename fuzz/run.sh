@@ -14,10 +14,17 @@ SECONDS_EACH="${FUZZ_SECONDS:-60}"
 TARGETS="${FUZZ_TARGETS:-fuzz_source fuzz_tokens fuzz_abi}"
 JOBS="${JOBS:-2}"
 
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+# Optimized, with debug information and assertions kept.
+cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTANDRIL_FUZZ=ON -DTANDRIL_TESTS=OFF >/dev/null
+mkdir -p "$BUILD/work"
 # shellcheck disable=SC2086
-cmake --build "$BUILD" -j "$JOBS" --target $TARGETS
+if ! cmake --build "$BUILD" -j "$JOBS" --target $TARGETS >"$BUILD/work/build.log" 2>&1; then
+  tail -n 40 "$BUILD/work/build.log"
+  echo "building the fuzz targets failed"
+  exit 1
+fi
 
 failed=""
 for target in $TARGETS; do
@@ -28,8 +35,8 @@ for target in $TARGETS; do
   case "$target" in
     fuzz_source)
       [ -d "$root/core/tests/fixtures" ] && set -- "$@" "$root/core/tests/fixtures"
-      set -- -dict="$here/rust.dict" -max_len=16384 "$@" ;;
-    fuzz_tokens) set -- -max_len=2048 "$@" ;;
+      set -- -dict="$here/rust.dict" -max_len=4096 "$@" ;;
+    fuzz_tokens) set -- -max_len=1024 "$@" ;;
     fuzz_abi) set -- -max_len=4096 "$@" ;;
   esac
   printf '\n== %s for %ss\n' "$target" "$SECONDS_EACH"

@@ -300,8 +300,10 @@ bool pretty_printer::space(const atom& next, std::size_t after) const {
   if (p.kind == atom_kind::literal && is_numeric(p.text) && next.kind == atom_kind::op &&
       next.op[0] == '.') {
     if (p.text.back() == '.') return true;
+    // The identifier must follow inside the same group: `[1 .] x` is `[1.]`.
     bool safe = next.op.compare(0, 2, "..") == 0 ||
-                (next.op == "." && after < ts_.size() && ts_[after].kind == token_kind::ident);
+                (next.op == "." && after < stack_[stack_.back().context].end &&
+                 ts_[after].kind == token_kind::ident);
     if (!safe) return true;
   }
   if (p.kind == atom_kind::op) return !op_glues_after(p, next);
