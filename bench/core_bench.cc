@@ -80,8 +80,9 @@ void set_counters(benchmark::State& state, const prepared& p) {
   state.counters["in_tokens"] = static_cast<double>(in);
   state.counters["out_tokens"] = static_cast<double>(p.output_tokens);
   // Seconds per input token; the JSON output keeps it unscaled.
-  state.counters["per_token"] = benchmark::Counter(
-      static_cast<double>(in), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_token"] =
+      benchmark::Counter(static_cast<double>(in), benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
 }
 
 void bm_expand(benchmark::State& state) {
@@ -117,7 +118,12 @@ void bm_abi_round_trip(benchmark::State& state) {
 }  // namespace
 
 // The warm-up lets the allocator reach its steady state before timing starts.
-BENCHMARK(bm_expand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+BENCHMARK(bm_expand)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinWarmUpTime(0.2);
 BENCHMARK(bm_abi_round_trip)
     ->Arg(1000)
     ->Arg(10000)
