@@ -107,8 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (status != TANDRIL_OK) {
     fuzz::violated("unknown status");
   }
-  bool refused = status == TANDRIL_FAILED && message.compare(0, refused_prefix.size(), refused_prefix) == 0;
-  if (!valid && !refused) fuzz::violated("records that break the contract were not refused", message);
+  bool refused =
+      status == TANDRIL_FAILED && message.compare(0, refused_prefix.size(), refused_prefix) == 0;
+  if (!valid && !refused)
+    fuzz::violated("records that break the contract were not refused", message);
   if (valid && refused) fuzz::violated("records that keep the contract were refused", message);
 
   if (valid) {

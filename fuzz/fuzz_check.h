@@ -26,10 +26,14 @@ namespace tandril::fuzz {
 
 inline const char* kind_name(token_kind k) {
   switch (k) {
-    case token_kind::group: return "group";
-    case token_kind::ident: return "ident";
-    case token_kind::punct: return "punct";
-    case token_kind::literal: return "literal";
+    case token_kind::group:
+      return "group";
+    case token_kind::ident:
+      return "ident";
+    case token_kind::punct:
+      return "punct";
+    case token_kind::literal:
+      return "literal";
   }
   return "?";
 }
@@ -228,8 +232,7 @@ inline void check_expansion(const token_stream& input, const token_stream& out,
   std::size_t item3 = next_group(out, impls[2], out.size(), delimiter::brace);
   if (item3 >= out.size()) violated("item 3 without a body");
   token_range body = contents(out, item3);
-  listing_counts values =
-      read_listing(out, body, "variants", token_kind::literal, delimiter::none);
+  listing_counts values = read_listing(out, body, "variants", token_kind::literal, delimiter::none);
   listing_counts rows =
       read_listing(out, body, "descriptions", token_kind::group, delimiter::parenthesis);
   if (values.declared != values.listed)

@@ -100,8 +100,8 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
        ends::aborts},
       {"nested groups in a struct", "struct S { a: " + nested(depth, "u8") + " }", ends::aborts},
       {"nested groups where an item should be", nested(depth), ends::compile_errors},
-      {"nested brackets in an enum body", "enum E { " + repeat("[", depth) + repeat("]", depth) + " }",
-       ends::compile_errors},
+      {"nested brackets in an enum body",
+       "enum E { " + repeat("[", depth) + repeat("]", depth) + " }", ends::compile_errors},
       {"a 1 MB alias", "enum E { #[tandril(alias = \"" + long_value + "\")] A }", ends::expands},
       {"a 1 MB doc comment", "enum E {\n /// " + long_value + "\n A }", ends::expands},
       {"many variants", "enum E { " + many_variants(10000) + "}", ends::expands},
@@ -119,9 +119,9 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
 }
 
 TEST(Limits, DeepUnbalancedSourceIsALexError) {
-  for (const std::string& source :
-       {repeat("(", depth), repeat(")", depth), repeat("{[(", depth) + repeat(")]}", depth - 1) + ")",
-        "enum E { A = " + repeat("(", depth) + "\"open }"}) {
+  for (const std::string& source : {repeat("(", depth), repeat(")", depth),
+                                    repeat("{[(", depth) + repeat(")]}", depth - 1) + ")",
+                                    "enum E { A = " + repeat("(", depth) + "\"open }"}) {
     lexed_source lexed;
     lex_error error;
     EXPECT_FALSE(lex(source, lexed, error));

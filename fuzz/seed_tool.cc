@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "abi_code.h"
-#include "syntax/printer.h"
 #include "syntax/lexer.h"
+#include "syntax/printer.h"
 #include "token_code.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ofstream out(argv[3], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return out ? 0 : 1;
 }

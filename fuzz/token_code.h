@@ -16,7 +16,7 @@
 namespace tandril::fuzz::code {
 
 enum op : std::uint8_t {
-  op_open,           // delimiter byte
+  op_open,  // delimiter byte
   op_close,
   op_ident,          // table index
   op_ident_inline,   // length byte, then one byte per character
@@ -33,24 +33,56 @@ enum op : std::uint8_t {
 
 inline const std::vector<std::string_view>& idents() {
   static const std::vector<std::string_view> table = {
-      "enum", "struct", "union", "tandril", "alias", "name", "doc", "r#type", "pub", "crate",
-      "in", "self", "super", "where", "impl", "fn", "for", "const", "static", "mut", "derive",
-      "allow", "cfg", "hidden", "Tandril", "E", "Color", "Red", "Green", "Blue", "A", "B", "V",
-      "Err", "Ok", "Self", "r#enum", "r#match", "_", "u8", "usize", "String", "T", "U", "N", "a",
-      "b", "dead_code", "unsafe", "async", "default", "type", "match", "if", "r#Err", "Some",
-      "None", "x", "core", "std", "Clone", "Copy", "as", "r#name", "Café", "rustfmt", "skip"};
+      "enum",   "struct",  "union",     "tandril", "alias", "name",    "doc",     "r#type", "pub",
+      "crate",  "in",      "self",      "super",   "where", "impl",    "fn",      "for",    "const",
+      "static", "mut",     "derive",    "allow",   "cfg",   "hidden",  "Tandril", "E",      "Color",
+      "Red",    "Green",   "Blue",      "A",       "B",     "V",       "Err",     "Ok",     "Self",
+      "r#enum", "r#match", "_",         "u8",      "usize", "String",  "T",       "U",      "N",
+      "a",      "b",       "dead_code", "unsafe",  "async", "default", "type",    "match",  "if",
+      "r#Err",  "Some",    "None",      "x",       "core",  "std",     "Clone",   "Copy",   "as",
+      "r#name", "Café",    "rustfmt",   "skip"};
   return table;
 }
 
 inline constexpr std::string_view puncts = "=<>!~+-*/%^&|@.,;:#$?'";
 
 inline const std::vector<std::string_view>& literals() {
-  static const std::vector<std::string_view> table = {
-      "\"a\"", "\"\"", "\"Red\"", "\"two words\"", "\"\\u{e9}t\\u{e9}\"", "\"é💖\"",
-      "r#\"raw \" one\"#", "r\" doc\"", "r\"\"", "b\"bytes\"", "br\"b\"", "c\"c\"", "'c'",
-      "b'b'", "'\\n'", "0", "1", "42u8", "1_000", "0x1f", "0b101", "0o7", "1.5", "1e3",
-      "2.0f64", "\" doc line\"", "\"\\\"quoted\\\"\"", "\"tab\\there\"", "\"multi\nline\"",
-      "1usize", "\"\\\\\"", "\"RED\"", "\"red\"", "'\\u{1F600}'", "\"\\x41\"", "3i128"};
+  static const std::vector<std::string_view> table = {"\"a\"",
+                                                      "\"\"",
+                                                      "\"Red\"",
+                                                      "\"two words\"",
+                                                      "\"\\u{e9}t\\u{e9}\"",
+                                                      "\"é💖\"",
+                                                      "r#\"raw \" one\"#",
+                                                      "r\" doc\"",
+                                                      "r\"\"",
+                                                      "b\"bytes\"",
+                                                      "br\"b\"",
+                                                      "c\"c\"",
+                                                      "'c'",
+                                                      "b'b'",
+                                                      "'\\n'",
+                                                      "0",
+                                                      "1",
+                                                      "42u8",
+                                                      "1_000",
+                                                      "0x1f",
+                                                      "0b101",
+                                                      "0o7",
+                                                      "1.5",
+                                                      "1e3",
+                                                      "2.0f64",
+                                                      "\" doc line\"",
+                                                      "\"\\\"quoted\\\"\"",
+                                                      "\"tab\\there\"",
+                                                      "\"multi\nline\"",
+                                                      "1usize",
+                                                      "\"\\\\\"",
+                                                      "\"RED\"",
+                                                      "\"red\"",
+                                                      "'\\u{1F600}'",
+                                                      "\"\\x41\"",
+                                                      "3i128"};
   return table;
 }
 
@@ -75,9 +107,11 @@ inline const std::vector<std::string_view>& string_chars() {
   static const std::vector<std::string_view> table = [] {
     std::vector<std::string_view> t;
     static constexpr std::string_view ascii =
-        " !#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+        " !#$%&'()*+,-./"
+        "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_`abcdefghijklmnopqrstuvwxyz{|}~";
     for (std::size_t i = 0; i < ascii.size(); ++i) t.push_back(ascii.substr(i, 1));
-    for (std::string_view e : {"\\n", "\\\"", "\\\\", "\\u{e9}", "\\t", "\\0", "é", "💖", "\n", "\t"})
+    for (std::string_view e :
+         {"\\n", "\\\"", "\\\\", "\\u{e9}", "\\t", "\\0", "é", "💖", "\n", "\t"})
       t.push_back(e);
     return t;
   }();
@@ -107,7 +141,9 @@ class decoder {
 
   std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
   template <class T>
-  const T& pick(const std::vector<T>& table) { return table[byte() % table.size()]; }
+  const T& pick(const std::vector<T>& table) {
+    return table[byte() % table.size()];
+  }
   const std::string_view& ident_text() { return pick(idents()); }
   const std::string_view& literal_text() { return pick(literals()); }
   delimiter delim() { return static_cast<delimiter>(byte() % 4); }
@@ -131,23 +167,46 @@ class decoder {
     std::size_t depth = levels_.size();
     std::size_t begin = out_.size();
     switch (byte() % op_count) {
-      case op_open: open(delim()); return;
-      case op_close: close(); return;
-      case op_ident: b_.ident(ident_text()); break;
-      case op_ident_inline: b_.ident(inline_ident()); break;
+      case op_open:
+        open(delim());
+        return;
+      case op_close:
+        close();
+        return;
+      case op_ident:
+        b_.ident(ident_text());
+        break;
+      case op_ident_inline:
+        b_.ident(inline_ident());
+        break;
       case op_punct: {
         std::uint8_t c = byte();
         punct(puncts[(c & 31u) % puncts.size()], (c & 32u) ? spacing::joint : spacing::alone);
         break;
       }
-      case op_literal: b_.literal(std::string(literal_text())); break;
-      case op_string_inline: b_.literal(inline_string()); break;
-      case op_attribute: attribute(); break;
-      case op_variant: variant(); break;
-      case op_header: header(); return;  // may leave its body open
-      case op_repeat: repeat(); return;
-      case op_nest: nest(); return;
-      default: return;
+      case op_literal:
+        b_.literal(std::string(literal_text()));
+        break;
+      case op_string_inline:
+        b_.literal(inline_string());
+        break;
+      case op_attribute:
+        attribute();
+        break;
+      case op_variant:
+        variant();
+        break;
+      case op_header:
+        header();
+        return;  // may leave its body open
+      case op_repeat:
+        repeat();
+        return;
+      case op_nest:
+        nest();
+        return;
+      default:
+        return;
     }
     if (levels_.size() == depth) levels_.back() = {begin, out_.size()};
   }
@@ -193,14 +252,30 @@ class decoder {
     b_.open(delimiter::bracket);
     if (meta_in_none) b_.open(delimiter::none);
     switch (path) {
-      case 0: b_.ident("tandril"); break;
-      case 1: b_.ident("doc"); break;
-      case 2: b_.punct("::").ident("tandril"); break;
-      case 3: b_.ident("tandril").punct("::").ident("inner"); break;
-      case 4: b_.ident("derive"); break;
-      case 5: b_.ident("allow"); break;
-      case 6: b_.open(delimiter::none).ident("tandril").close(); break;
-      default: b_.ident(ident_text()); break;
+      case 0:
+        b_.ident("tandril");
+        break;
+      case 1:
+        b_.ident("doc");
+        break;
+      case 2:
+        b_.punct("::").ident("tandril");
+        break;
+      case 3:
+        b_.ident("tandril").punct("::").ident("inner");
+        break;
+      case 4:
+        b_.ident("derive");
+        break;
+      case 5:
+        b_.ident("allow");
+        break;
+      case 6:
+        b_.open(delimiter::none).ident("tandril").close();
+        break;
+      default:
+        b_.ident(ident_text());
+        break;
     }
     if (style == 2) {
       b_.punct("=");
@@ -224,19 +299,42 @@ class decoder {
     bool key_in_none = key == 6;
     if (key_in_none) b_.open(delimiter::none);
     switch (key) {
-      case 0: case 6: b_.ident("alias"); break;
-      case 1: b_.ident("name"); break;
-      case 2: b_.ident(ident_text()); break;
-      case 3: b_.literal(std::string(literal_text())); break;
-      case 4: b_.punct("&"); break;
-      case 5: b_.ident("a").punct("::").ident("alias"); break;
-      default: b_.punct("::").ident("alias"); break;
+      case 0:
+      case 6:
+        b_.ident("alias");
+        break;
+      case 1:
+        b_.ident("name");
+        break;
+      case 2:
+        b_.ident(ident_text());
+        break;
+      case 3:
+        b_.literal(std::string(literal_text()));
+        break;
+      case 4:
+        b_.punct("&");
+        break;
+      case 5:
+        b_.ident("a").punct("::").ident("alias");
+        break;
+      default:
+        b_.punct("::").ident("alias");
+        break;
     }
     switch (form) {
-      case 0: b_.punct("="); value((shape >> 7) & 1u); break;
-      case 1: break;
-      case 2: b_.punct("="); break;
-      default: b_.punct("=").ident(ident_text()); break;
+      case 0:
+        b_.punct("=");
+        value((shape >> 7) & 1u);
+        break;
+      case 1:
+        break;
+      case 2:
+        b_.punct("=");
+        break;
+      default:
+        b_.punct("=").ident(ident_text());
+        break;
     }
     if (key_in_none) b_.close();
     if (!last || ((shape >> 6) & 1u)) b_.punct((shape >> 5) & 1u ? ";" : ",");
@@ -248,20 +346,44 @@ class decoder {
     std::uint8_t shape = byte();
     b_.ident(name);
     switch (shape % 6u) {
-      case 1: b_.open(delimiter::parenthesis).close(); break;
-      case 2: b_.open(delimiter::brace).close(); break;
-      case 3: b_.open(delimiter::parenthesis).ident("u8").close(); break;
-      case 4: b_.open(delimiter::brace).ident("a").punct(":").ident("u8").close(); break;
-      case 5: b_.open(delimiter::parenthesis).ident("u8").punct(",").ident("T").close(); break;
-      default: break;
+      case 1:
+        b_.open(delimiter::parenthesis).close();
+        break;
+      case 2:
+        b_.open(delimiter::brace).close();
+        break;
+      case 3:
+        b_.open(delimiter::parenthesis).ident("u8").close();
+        break;
+      case 4:
+        b_.open(delimiter::brace).ident("a").punct(":").ident("u8").close();
+        break;
+      case 5:
+        b_.open(delimiter::parenthesis).ident("u8").punct(",").ident("T").close();
+        break;
+      default:
+        break;
     }
     switch ((shape >> 3) % 6u) {
-      case 1: b_.punct("="); value(false); break;
-      case 2: b_.punct("=").literal("1").punct("<").literal("2"); break;
-      case 3: b_.punct("="); value(true); break;
-      case 4: b_.punct("=").open(delimiter::brace).literal("1").close(); break;
-      case 5: b_.punct("=").open(delimiter::parenthesis).literal("1").ident("as").ident("u8").close(); break;
-      default: break;
+      case 1:
+        b_.punct("=");
+        value(false);
+        break;
+      case 2:
+        b_.punct("=").literal("1").punct("<").literal("2");
+        break;
+      case 3:
+        b_.punct("=");
+        value(true);
+        break;
+      case 4:
+        b_.punct("=").open(delimiter::brace).literal("1").close();
+        break;
+      case 5:
+        b_.punct("=").open(delimiter::parenthesis).literal("1").ident("as").ident("u8").close();
+        break;
+      default:
+        break;
     }
     if (!((shape >> 6) & 1u)) b_.punct(",");
   }
@@ -273,45 +395,71 @@ class decoder {
     std::size_t begin = out_.size();
     std::uint8_t s0 = byte();
     switch (s0 % 6u) {
-      case 1: b_.ident("pub"); break;
-      case 2: b_.ident("pub").open(delimiter::parenthesis).ident("crate").close(); break;
+      case 1:
+        b_.ident("pub");
+        break;
+      case 2:
+        b_.ident("pub").open(delimiter::parenthesis).ident("crate").close();
+        break;
       case 3:
         b_.ident("pub").open(delimiter::parenthesis).ident("in").ident("a").punct("::").ident("b");
         b_.close();
         break;
-      case 4: b_.open(delimiter::none).ident("pub").close(); break;
-      case 5: b_.open(delimiter::none).close(); break;
-      default: break;
+      case 4:
+        b_.open(delimiter::none).ident("pub").close();
+        break;
+      case 5:
+        b_.open(delimiter::none).close();
+        break;
+      default:
+        break;
     }
     static constexpr std::string_view kinds[] = {"enum", "enum", "struct", "union", "fn", "r#enum"};
     b_.ident(kinds[(s0 >> 3) % 6u]);
     b_.ident(ident_text());
     std::uint8_t s2 = byte();
     switch (s2 % 5u) {
-      case 1: b_.punct("<").ident("T").punct(">"); break;
+      case 1:
+        b_.punct("<").ident("T").punct(">");
+        break;
       case 2:
         b_.punct("<").lifetime("a").punct(",").ident("T").punct(":").ident("Clone");
         punct('+', spacing::alone);
         b_.lifetime("a").punct(",").ident("const").ident("N").punct(":").ident("usize");
         b_.punct("=").literal("3").punct(">");
         break;
-      case 3: b_.punct("<").ident("T").punct("=").ident("u8").punct(">"); break;
-      case 4: b_.punct("<").punct(">"); break;
-      default: break;
+      case 3:
+        b_.punct("<").ident("T").punct("=").ident("u8").punct(">");
+        break;
+      case 4:
+        b_.punct("<").punct(">");
+        break;
+      default:
+        break;
     }
     switch ((s2 >> 3) % 3u) {
-      case 1: b_.ident("where").ident("T").punct(":").ident("Copy"); break;
-      case 2: b_.ident("where"); break;
-      default: break;
+      case 1:
+        b_.ident("where").ident("T").punct(":").ident("Copy");
+        break;
+      case 2:
+        b_.ident("where");
+        break;
+      default:
+        break;
     }
     switch ((s2 >> 5) % 4u) {
       case 0:
         levels_.back() = {begin, out_.size()};
         open(delimiter::brace);
         return;
-      case 1: b_.punct(";"); break;
-      case 2: b_.open(delimiter::parenthesis).ident("u8").close().punct(";"); break;
-      default: break;
+      case 1:
+        b_.punct(";");
+        break;
+      case 2:
+        b_.open(delimiter::parenthesis).ident("u8").close().punct(";");
+        break;
+      default:
+        break;
     }
     if (levels_.size() == depth) levels_.back() = {begin, out_.size()};
   }
