@@ -100,3 +100,15 @@ fn displayed_text_parses_back_unless_renamed() {
     assert_eq!(Color::Green.to_string().parse::<Color>(), Ok(Color::Green));
     assert!(Color::Blue.to_string().parse::<Color>().is_err());
 }
+
+#[test]
+fn attributes_on_the_enum_itself_are_not_read() {
+    /// The enum's own docs are no description line.
+    #[derive(Tandril, Debug, PartialEq)]
+    #[tandril(alias = "never", this is not read =)]
+    enum Unread {
+        A,
+    }
+    assert_eq!("never".parse::<Unread>(), Err("valid values: A".to_string()));
+    assert_eq!(Unread::descriptions()[0].1.len(), 0);
+}
