@@ -1,7 +1,8 @@
 #!/bin/sh
 # Regenerates the seeds of the token and ABI fuzz targets: translations of
 # the Rust sources of the source target's corpus and of the derive fixtures,
-# and byte-code programs that use the token target's templates (token_code.h).
+# byte-code programs that use the token target's templates (token_code.h),
+# and token records that break the ABI's contract one field at a time.
 #   fuzz/make_corpus.sh BUILD_DIR   (a build of the root project)
 # The source target's corpus is written by hand; this never touches it.
 set -eu
@@ -59,4 +60,53 @@ programs = {
 for name, code in programs.items():
     with open(os.path.join(out, "program_" + name), "wb") as f:
         f.write(bytes(code))
+PY
+
+python3 - "$here/corpus/fuzz_abi" <<'PY'
+import struct, sys, os
+out = sys.argv[1]
+GROUP, IDENT, PUNCT, LITERAL = range(4)
+def call(records, span_count=8, flags=0):
+    """records: (kind, flag, ch, span, size, text or None); texts pooled."""
+    pool, body = b"", b""
+    for kind, flag, ch, span, size, text in records:
+        mode = 1 if text is None else 0
+        t = text or b""
+        body += struct.pack("<BBBBIIII", kind, flag, ch, mode, span, size, len(pool), len(t))
+        pool += t
+    return struct.pack("<IBH", span_count, flags, len(records)) + body + pool
+def enum(variant=b"A", change={}):
+    """enum E { #[tandril(alias = "x")] VARIANT }, one record changed by `change`."""
+    r = [[IDENT, 0, 0, 1, 0, b"enum"], [IDENT, 0, 0, 2, 0, b"E"], [GROUP, 1, 0, 3, 8, None],
+         [PUNCT, 0, ord("#"), 4, 0, None], [GROUP, 2, 0, 4, 5, None], [IDENT, 0, 0, 5, 0, b"tandril"],
+         [GROUP, 0, 0, 5, 3, None], [IDENT, 0, 0, 6, 0, b"alias"], [PUNCT, 0, ord("="), 6, 0, None],
+         [LITERAL, 0, 0, 7, 0, b'"x"'], [IDENT, 0, 0, 7, 0, variant]]
+    for (index, field), value in change.items():
+        r[index][field] = value
+    return [tuple(x) for x in r]
+KIND, FLAG, CH, SPAN, SIZE, TEXT = range(6)
+seeds = {
+    "valid": call(enum()),
+    # identifier text that no lexer makes: the default literal must escape it
+    "ident_needs_escapes": call(enum(b'a"\\\n\r\t\x00\x01\x7f\xc3\xa9')),
+    "unknown_kind": call(enum(change={(10, KIND): 9})),
+    "unknown_delimiter": call(enum(change={(2, FLAG): 4})),
+    "unknown_spacing": call(enum(change={(3, FLAG): 2})),
+    "unknown_punct_char": call(enum(change={(8, CH): ord("a")})),
+    "no_punct_char": call(enum(change={(8, CH): 0})),
+    "group_past_parent": call(enum(change={(6, SIZE): 4})),
+    "group_past_end": call(enum(change={(2, SIZE): 9})),
+    "span_out_of_range": call(enum(change={(9, SPAN): 8})),
+    "no_spans": call(enum(), span_count=0),
+    "text_missing": call(enum(change={(1, TEXT): None})),
+    "text_empty": call(enum(change={(9, TEXT): b""})),
+    "text_not_utf8": call(enum(b"A\xff")),
+    "text_surrogate": call(enum(b"\xed\xa0\x80")),
+    "text_overlong": call(enum(b"\xc0\x80")),
+    "no_records": call([], flags=1),
+    "no_output": call(enum(), flags=2),
+}
+for name, data in seeds.items():
+    with open(os.path.join(out, "records_" + name), "wb") as f:
+        f.write(data)
 PY

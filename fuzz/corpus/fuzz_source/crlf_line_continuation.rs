@@ -1,0 +1,5 @@
+enum E {
+    #[tandril(alias = "a\
+        b")]
+    A,
+}

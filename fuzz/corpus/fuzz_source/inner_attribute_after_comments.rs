@@ -1,0 +1,3 @@
+#! /* block /* nested */ */ // line
+[allow(dead_code)]
+enum E { A }

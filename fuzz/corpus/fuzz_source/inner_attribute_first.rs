@@ -1,0 +1,2 @@
+#![allow(unused)]
+enum NotShebang { A }
