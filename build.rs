@@ -17,7 +17,7 @@ fn main() {
     for var in ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR"] {
         println!("cargo:rerun-if-env-changed={var}");
     }
-    let cxx = env::var_os("CXX").unwrap_or_else(|| OsString::from("c++"));
+    let cxx = compiler_command();
     // -O0: every user pays the cold build, while only enums of thousands of
     // variants notice the core's speed (see bench/README.md). CXXFLAGS come
     // after these flags, so `CXXFLAGS=-O2` still wins.
@@ -72,6 +72,37 @@ fn main() {
     }
 }
 
+/// `CXX` as a program and its leading arguments, so that `CXX="ccache g++"`
+/// works as it does for make.
+struct Compiler {
+    program: OsString,
+    args: Vec<OsString>,
+}
+
+impl Compiler {
+    fn command(&self) -> Command {
+        let mut cmd = Command::new(&self.program);
+        cmd.args(&self.args);
+        cmd
+    }
+}
+
+fn compiler_command() -> Compiler {
+    let value = env::var_os("CXX").unwrap_or_default();
+    let text = value.to_string_lossy();
+    let mut words = text.split_whitespace().map(OsString::from);
+    match words.next() {
+        Some(program) => Compiler {
+            program,
+            args: words.collect(),
+        },
+        None => Compiler {
+            program: OsString::from("c++"),
+            args: Vec::new(),
+        },
+    }
+}
+
 fn find_sources(dir: &Path) -> Vec<PathBuf> {
     let entries = fs::read_dir(dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
     entries
@@ -81,18 +112,15 @@ fn find_sources(dir: &Path) -> Vec<PathBuf> {
 }
 
 /// Fails early, and plainly, when the compiler is missing or is not C++17.
-fn check_compiler(cxx: &OsString, out: &Path) {
+fn check_compiler(cxx: &Compiler, out: &Path) {
     let probe = out.join("tandril_probe.cc");
     fs::write(
         &probe,
         "#if __cplusplus < 201703L\n#error C++17 required\n#endif\nint tandril_probe;\n",
     )
     .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", probe.display())));
-    let result = Command::new(cxx)
-        .args(["-std=c++17", "-fsyntax-only"])
-        .arg(&probe)
-        .output();
-    let name = Path::new(cxx).display().to_string();
+    let result = cxx.command().args(["-std=c++17", "-fsyntax-only"]).arg(&probe).output();
+    let name = Path::new(&cxx.program).display().to_string();
     match result {
         Err(e) => fail(&format!(
             "tandril needs a C++17 compiler to build its core, and `{name}` could not be run ({e}); \
@@ -110,7 +138,7 @@ fn check_compiler(cxx: &OsString, out: &Path) {
 /// Compiles the core as a few translation units, one per job, each holding
 /// whole source files: the standard headers, which cost more to parse than
 /// the core's own code, are then read once per job instead of once per file.
-fn compile_all(cxx: &OsString, flags: &[String], sources: &[PathBuf], out: &Path, jobs: usize) -> Vec<PathBuf> {
+fn compile_all(cxx: &Compiler, flags: &[String], sources: &[PathBuf], out: &Path, jobs: usize) -> Vec<PathBuf> {
     let units = jobs.min(sources.len()).max(1);
     // Deal the files out largest first, each to the lightest unit so far.
     let mut by_size: Vec<(u64, &PathBuf)> = sources
@@ -146,14 +174,8 @@ fn compile_all(cxx: &OsString, flags: &[String], sources: &[PathBuf], out: &Path
     work.into_iter().map(|(_, obj)| obj).collect()
 }
 
-fn compile_one(cxx: &OsString, flags: &[String], src: &Path, obj: &Path) {
-    let output = Command::new(cxx)
-        .args(flags)
-        .arg("-c")
-        .arg(src)
-        .arg("-o")
-        .arg(obj)
-        .output();
+fn compile_one(cxx: &Compiler, flags: &[String], src: &Path, obj: &Path) {
+    let output = cxx.command().args(flags).arg("-c").arg(src).arg("-o").arg(obj).output();
     match output {
         Ok(o) if o.status.success() => {}
         Ok(o) => fail(&format!(
