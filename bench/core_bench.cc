@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/lexer.h"
@@ -37,26 +38,6 @@ struct prepared {
   std::size_t output_tokens = 0;
 };
 
-tandril_token to_record(const tandril::token& t) {
-  tandril_token r{};
-  r.kind = static_cast<std::uint8_t>(t.kind);
-  r.span = t.sp;
-  r.size = t.size;
-  switch (t.kind) {
-    case tandril::token_kind::group:
-      r.flag = static_cast<std::uint8_t>(t.delim);
-      break;
-    case tandril::token_kind::punct:
-      r.flag = static_cast<std::uint8_t>(t.spacing_);
-      r.ch = static_cast<std::uint8_t>(t.ch);
-      break;
-    default:
-      r.text = t.text.data();
-      r.text_len = t.text.size();
-  }
-  return r;
-}
-
 // Lexing a 100,000-variant enum takes longer than expanding it, so each size
 // is lexed once per process.
 const prepared& input_for(int variants) {
@@ -69,7 +50,7 @@ const prepared& input_for(int variants) {
     std::fprintf(stderr, "core_bench: lexing failed: %s\n", error.message.c_str());
     std::exit(2);
   }
-  for (const tandril::token& t : p.lexed.tokens) p.records.push_back(to_record(t));
+  p.records = tandril::to_records(p.lexed.tokens);
   p.output_tokens = tandril::expand(p.lexed.tokens).size();
   return p;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "abi/tandril.h"
 #include "syntax/lexer.h"
 #include "syntax/printer.h"
@@ -51,19 +52,7 @@ int main(int argc, char** argv) {
   std::printf("print input %.1f ms, %zu bytes\n", ms_since(t), printed);
 
   t = clock_type::now();
-  std::vector<tandril_token> records(lexed.tokens.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const token& k = lexed.tokens[i];
-    tandril_token& r = records[i];
-    r.kind = static_cast<std::uint8_t>(k.kind);
-    r.flag = k.kind == token_kind::group ? static_cast<std::uint8_t>(k.delim)
-                                         : static_cast<std::uint8_t>(k.spacing_);
-    r.ch = static_cast<std::uint8_t>(k.ch);
-    r.span = k.sp;
-    r.size = k.size;
-    r.text = k.text.data();
-    r.text_len = k.text.size();
-  }
+  std::vector<tandril_token> records = to_records(lexed.tokens);
   tandril_output out{};
   int status = tandril_expand(records.data(), records.size(),
                               static_cast<std::uint32_t>(lexed.positions.size()), &out);

@@ -3,10 +3,10 @@
 // Correctness only; limits.sh measures time and memory at full scale.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "fuzz_check.h"
@@ -28,24 +28,6 @@ std::string repeat(const std::string& s, std::size_t n) {
 
 std::string nested(std::size_t n, const std::string& inner = "") {
   return repeat("(", n) + inner + repeat(")", n);
-}
-
-std::vector<tandril_token> records_of(const token_stream& ts) {
-  std::vector<tandril_token> records(ts.size());
-  for (std::size_t i = 0; i < ts.size(); ++i) {
-    const token& t = ts[i];
-    tandril_token& r = records[i];
-    std::memset(&r, 0, sizeof r);
-    r.kind = static_cast<std::uint8_t>(t.kind);
-    r.flag = t.kind == token_kind::group ? static_cast<std::uint8_t>(t.delim)
-                                         : static_cast<std::uint8_t>(t.spacing_);
-    r.ch = static_cast<std::uint8_t>(t.ch);
-    r.span = t.sp;
-    r.size = t.size;
-    r.text = t.text.data();
-    r.text_len = t.text.size();
-  }
-  return records;
 }
 
 std::string many_variants(std::size_t n) {
@@ -73,7 +55,7 @@ void check_large(const token_stream& input, std::size_t span_count, ends expecte
   fuzz::check_expansion(input, out, span_count);
   fuzz::check_round_trip(out, "printed output does not lex back to the same trees");
 
-  std::vector<tandril_token> records = records_of(input);
+  std::vector<tandril_token> records = to_records(input);
   tandril_output result;
   EXPECT_EQ(tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count),
                            &result),
@@ -190,7 +172,7 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
     }
 
     // The same records with the innermost group claiming one record too many.
-    std::vector<tandril_token> records = records_of(ts);
+    std::vector<tandril_token> records = to_records(ts);
     std::size_t innermost = 0;
     for (std::size_t i = 0; i < records.size(); ++i)
       if (records[i].kind == TANDRIL_GROUP) innermost = i;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/token.h"
@@ -76,33 +77,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
   return ts;
 }
 
-void encode(output_storage& s) {
-  s.records.resize(s.tokens.size());
-  for (std::size_t i = 0; i < s.tokens.size(); ++i) {
-    const token& t = s.tokens[i];
-    tandril_token& r = s.records[i];
-    std::memset(&r, 0, sizeof r);
-    r.span = t.sp;
-    switch (t.kind) {
-      case token_kind::group:
-        r.kind = TANDRIL_GROUP;
-        r.flag = static_cast<std::uint8_t>(t.delim);
-        r.size = t.size;
-        break;
-      case token_kind::punct:
-        r.kind = TANDRIL_PUNCT;
-        r.flag = static_cast<std::uint8_t>(t.spacing_);
-        r.ch = static_cast<std::uint8_t>(t.ch);
-        break;
-      case token_kind::ident:
-      case token_kind::literal:
-        r.kind = t.kind == token_kind::ident ? TANDRIL_IDENT : TANDRIL_LITERAL;
-        r.text = t.text.data();
-        r.text_len = t.text.size();
-        break;
-    }
-  }
-}
+void encode(output_storage& s) { s.records = to_records(s.tokens); }
 
 #ifdef TANDRIL_FAULT_INJECTION
 // Test builds only: an identifier in the input picks a fault to raise, so that

@@ -1,0 +1,45 @@
+// Token streams as the C ABI's records, for the ABI itself and for the C++
+// callers (tests, tools, benchmarks) that drive the core through it. The
+// records point at the tokens' texts, so `ts` must outlive them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "abi/tandril.h"
+#include "syntax/token.h"
+
+namespace tandril {
+
+inline tandril_token to_record(const token& t) {
+  tandril_token r{};
+  r.span = t.sp;
+  switch (t.kind) {
+    case token_kind::group:
+      r.kind = TANDRIL_GROUP;
+      r.flag = static_cast<std::uint8_t>(t.delim);
+      r.size = t.size;
+      break;
+    case token_kind::punct:
+      r.kind = TANDRIL_PUNCT;
+      r.flag = static_cast<std::uint8_t>(t.spacing_);
+      r.ch = static_cast<std::uint8_t>(t.ch);
+      break;
+    case token_kind::ident:
+    case token_kind::literal:
+      r.kind = t.kind == token_kind::ident ? TANDRIL_IDENT : TANDRIL_LITERAL;
+      r.text = t.text.data();
+      r.text_len = t.text.size();
+      break;
+  }
+  return r;
+}
+
+inline std::vector<tandril_token> to_records(const token_stream& ts) {
+  std::vector<tandril_token> records;
+  records.reserve(ts.size());
+  for (const token& t : ts) records.push_back(to_record(t));
+  return records;
+}
+
+}  // namespace tandril
