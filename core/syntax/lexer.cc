@@ -146,6 +146,7 @@ class lexer {
   void skip_shebang();
   bool line_comment();
   bool block_comment();
+  std::size_t block_comment_end(std::size_t i) const;
   bool doc_comment(std::size_t start, bool inner, std::size_t begin, std::size_t end);
   bool ident_or_prefixed();
   bool plain_ident(std::size_t start);
@@ -264,17 +265,7 @@ void lexer::skip_shebang() {
       while (!at_end(i) && src_[i] != '\n') ++i;
     } else if (c == '/' && at(i + 1) == '*' &&
                !(at(i + 2) == '!' || (at(i + 2) == '*' && at(i + 3) != '*' && at(i + 3) != '/'))) {
-      std::size_t depth = 1;
-      i += 2;
-      while (depth > 0 && !at_end(i)) {
-        if (src_[i] == '/' && at(i + 1) == '*') {
-          ++depth, i += 2;
-        } else if (src_[i] == '*' && at(i + 1) == '/') {
-          --depth, i += 2;
-        } else {
-          ++i;
-        }
-      }
+      i = block_comment_end(i + 2);
     } else {
       break;
     }
@@ -297,19 +288,14 @@ bool lexer::line_comment() {
   return doc_comment(start, inner, start + 3, text_end);
 }
 
-bool lexer::block_comment() {
-  std::size_t start = pos_;
-  char c2 = at(start + 2);
-  bool outer = c2 == '*' && at(start + 3) != '*' && at(start + 3) != '/';
-  bool inner = c2 == '!';
+// Index just past the `*/` that closes a block comment whose body starts at
+// `i`, nested comments included; npos when the source ends first.
+std::size_t lexer::block_comment_end(std::size_t i) const {
   std::size_t depth = 1;
-  std::size_t i = start + 2;
   // `memchr`-like jumps over the bulk: only `*` and `/` matter here.
   while (depth > 0) {
     while (!at_end(i) && src_[i] != '*' && src_[i] != '/') ++i;
-    if (at_end(i))
-      return fail(start,
-                  outer || inner ? "unterminated block doc-comment" : "unterminated block comment");
+    if (at_end(i)) return std::string_view::npos;
     if (src_[i] == '/' && at(i + 1) == '*') {
       ++depth, i += 2;
     } else if (src_[i] == '*' && at(i + 1) == '/') {
@@ -318,6 +304,18 @@ bool lexer::block_comment() {
       ++i;
     }
   }
+  return i;
+}
+
+bool lexer::block_comment() {
+  std::size_t start = pos_;
+  char c2 = at(start + 2);
+  bool outer = c2 == '*' && at(start + 3) != '*' && at(start + 3) != '/';
+  bool inner = c2 == '!';
+  std::size_t i = block_comment_end(start + 2);
+  if (i == std::string_view::npos)
+    return fail(start,
+                outer || inner ? "unterminated block doc-comment" : "unterminated block comment");
   pos_ = i;
   if (!outer && !inner) return true;
   return doc_comment(start, inner, start + 3, i - 2);
