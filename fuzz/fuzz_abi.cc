@@ -55,7 +55,7 @@ bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t spa
       case TANDRIL_LITERAL:
         if (r.text == nullptr || r.text_len == 0) return false;
         t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
-        t.text.assign(r.text, r.text_len);
+        t.text = std::string_view(r.text, r.text_len);
         if (!is_valid_utf8(t.text)) return false;
         break;
       default:
@@ -116,10 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (valid) {
     // The same expansion called directly: the ABI adds and loses nothing.
     std::size_t span_limit = c.span_count > 0 ? c.span_count : 1;
-    token_stream direct;
+    expansion result;
+    const token_stream& direct = result.tokens;
     bool aborted = false;
     try {
-      direct = expand(input);
+      result = expand(input);
     } catch (const abort_expansion& e) {
       aborted = true;
       fuzz::check_abort(input, e);

@@ -12,9 +12,9 @@
 
 #include "derive/expand.h"
 #include "syntax/item.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
 #include "syntax/token.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace tandril::fuzz {
 
@@ -45,7 +45,7 @@ inline std::string describe(const token& t) {
   else if (t.kind == token_kind::punct)
     s += std::string(" '") + t.ch + (t.spacing_ == spacing::joint ? "' joint" : "' alone");
   else
-    s += " " + t.text;
+    s += " " + std::string(t.text);
   return s;
 }
 
@@ -81,7 +81,7 @@ inline void check_well_formed(const token_stream& ts, std::size_t span_limit, co
 /// What lexing does to line ends first. A literal may keep a CR LF that
 /// the first lexing left (`"\` LF CR CR LF `"`: a line continuation), which
 /// the second then folds, as rustc would too.
-inline std::string crlf_to_lf(const std::string& s) {
+inline std::string crlf_to_lf(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i)
     if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
@@ -213,11 +213,10 @@ inline void check_expansion(const token_stream& input, const token_stream& out,
   check_well_formed(out, span_limit, "malformed output");
   const parse_result parsed = parse_derive_input(input);
   std::size_t errors = 0;
-  if (!parsed.ok()) {
+  if (!parsed.ok) {
     if (!is_compile_errors(out, errors)) violated("rejected input without compile errors");
-    if (errors != parsed.errors.size()) violated("one compile error per parse message");
-    for (const parse_message& m : parsed.errors)
-      if (m.text.empty()) violated("empty parse message");
+    if (errors != 1) violated("one compile error for the parse fault");
+    if (parsed.error.text.empty()) violated("empty parse message");
     return;
   }
   if (parsed.input.data != data_kind::enum_) violated("a struct or union expanded");
@@ -249,7 +248,7 @@ inline void check_expansion(const token_stream& input, const token_stream& out,
 /// An abort is only for an item that parsed, and it says why.
 inline void check_abort(const token_stream& input, const abort_expansion& e) {
   if (std::string(e.what()).empty()) violated("abort without a message");
-  if (!parse_derive_input(input).ok()) violated("input that does not parse aborted");
+  if (!parse_derive_input(input).ok) violated("input that does not parse aborted");
 }
 
 /// Runs the derive on `input` and checks whichever way it ended. The round
@@ -257,13 +256,14 @@ inline void check_abort(const token_stream& input, const abort_expansion& e) {
 /// repeats what a short one shows, and the fuzzer should stay fast.
 inline void expand_and_check(const token_stream& input, std::size_t span_limit,
                              std::size_t round_trip_limit) {
-  token_stream out;
+  expansion result;
   try {
-    out = expand(input);
+    result = expand(input);
   } catch (const abort_expansion& e) {
     check_abort(input, e);
     return;
   }
+  const token_stream& out = result.tokens;
   check_expansion(input, out, span_limit);
   if (has_none_group(out)) violated("the derive made an invisible group");
   if (out.size() <= round_trip_limit)

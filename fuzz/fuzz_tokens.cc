@@ -13,7 +13,8 @@ constexpr std::size_t max_tokens = 1024;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandril;
-  const token_stream input = fuzz::code::decoder(data, size, max_tokens).run();
+  text_arena texts;
+  const token_stream input = fuzz::code::decoder(data, size, max_tokens, texts).run();
   fuzz::check_well_formed(input, 1, "the byte code made a malformed stream");
   fuzz::expand_and_check(input, 1, 16384);
   return 0;

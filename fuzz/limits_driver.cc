@@ -11,8 +11,8 @@
 
 #include "abi/records.h"
 #include "abi/tandril.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   std::printf("print input %.1f ms, %zu bytes\n", ms_since(t), printed);
 
   t = clock_type::now();
-  std::vector<tandril_token> records = to_records(lexed.tokens);
+  pod_vector<tandril_token> records = to_records(lexed.tokens);
   tandril_output out{};
   int status = tandril_expand(records.data(), records.size(),
                               static_cast<std::uint32_t>(lexed.positions.size()), &out);
@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
     tandril_release(&out);
     return 1;
   }
-  token_stream result(out.token_count);
+  token_stream result;
+  result.resize(out.token_count);
+  text_arena texts;  // the output's texts outlive its release
   for (std::size_t i = 0; i < out.token_count; ++i) {
     const tandril_token& r = out.tokens[i];
     token& k = result[i];
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     k.ch = static_cast<char>(r.ch);
     k.sp = r.span;
     k.size = r.size;
-    if (r.text) k.text.assign(r.text, r.text_len);
+    if (r.text) k.text = texts.copy(std::string_view(r.text, r.text_len));
   }
   tandril_release(&out);
   t = clock_type::now();

@@ -11,8 +11,8 @@
 #include "derive/expand.h"
 #include "fuzz_check.h"
 #include "syntax/builder.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace tandril {
 namespace {
@@ -40,10 +40,11 @@ enum class ends { expands, aborts, compile_errors };
 
 // What a large input must come to, and that nothing on the way recurses.
 void check_large(const token_stream& input, std::size_t span_count, ends expected) {
-  token_stream out;
+  expansion result;
+  const token_stream& out = result.tokens;
   bool aborted = false;
   try {
-    out = expand(input);
+    result = expand(input);
   } catch (const abort_expansion& e) {
     aborted = true;
     EXPECT_STRNE(e.what(), "");
@@ -55,13 +56,13 @@ void check_large(const token_stream& input, std::size_t span_count, ends expecte
   fuzz::check_expansion(input, out, span_count);
   fuzz::check_round_trip(out, "printed output does not lex back to the same trees");
 
-  std::vector<tandril_token> records = to_records(input);
-  tandril_output result;
-  EXPECT_EQ(tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count),
-                           &result),
-            TANDRIL_OK);
-  EXPECT_EQ(result.token_count, out.size());
-  tandril_release(&result);
+  pod_vector<tandril_token> records = to_records(input);
+  tandril_output abi;
+  EXPECT_EQ(
+      tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count), &abi),
+      TANDRIL_OK);
+  EXPECT_EQ(abi.token_count, out.size());
+  tandril_release(&abi);
 }
 
 TEST(Limits, LargeSourcesLexPrintAndExpand) {
@@ -159,20 +160,20 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
   for (const case_& c : cases) {
     SCOPED_TRACE(c.name);
     token_stream ts;
+    text_arena texts;
     {
-      builder b(ts);
+      builder b(ts, texts);
       c.build(b);
     }
-    token_stream out;
     try {
-      out = expand(ts);
-      fuzz::check_expansion(ts, out, 1);
+      const expansion out = expand(ts);
+      fuzz::check_expansion(ts, out.tokens, 1);
     } catch (const abort_expansion& e) {
       EXPECT_STRNE(e.what(), "");
     }
 
     // The same records with the innermost group claiming one record too many.
-    std::vector<tandril_token> records = to_records(ts);
+    pod_vector<tandril_token> records = to_records(ts);
     std::size_t innermost = 0;
     for (std::size_t i = 0; i < records.size(); ++i)
       if (records[i].kind == TANDRIL_GROUP) innermost = i;

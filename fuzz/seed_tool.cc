@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "abi_code.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 #include "token_code.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "show") {
     std::ifstream in(argv[2], std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text_arena texts;
     token_stream ts = fuzz::code::decoder(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                          bytes.size(), std::size_t{1} << 18)
+                                          bytes.size(), std::size_t{1} << 18, texts)
                           .run();
     std::vector<source_position> positions(1);
     std::string text = ts.size() > 2000 ? print_source(ts) : print_dump(ts, positions, 0);
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   if (mode == "tokens") {
     bytes = fuzz::code::encode(lexed.tokens);
-    token_stream back = fuzz::code::decoder(bytes.data(), bytes.size(), std::size_t{1} << 18).run();
+    text_arena texts;
+    token_stream back =
+        fuzz::code::decoder(bytes.data(), bytes.size(), std::size_t{1} << 18, texts).run();
     bool same = back.size() == lexed.tokens.size();
     for (std::size_t i = 0; same && i < back.size(); ++i)
       same = back[i].kind == lexed.tokens[i].kind && back[i].text == lexed.tokens[i].text &&

@@ -119,11 +119,12 @@ inline const std::vector<std::string_view>& string_chars() {
 }
 
 /// Any bytes to a token stream. Every group is closed; the stream never
-/// holds more than `max_tokens` tokens, however much the ops repeat.
+/// holds more than `max_tokens` tokens, however much the ops repeat. Texts
+/// made on the way go into `texts`, which must outlive the stream.
 class decoder {
  public:
-  decoder(const std::uint8_t* data, std::size_t size, std::size_t max_tokens)
-      : data_(data), size_(size), max_tokens_(max_tokens), b_(out_) {}
+  decoder(const std::uint8_t* data, std::size_t size, std::size_t max_tokens, text_arena& texts)
+      : data_(data), size_(size), max_tokens_(max_tokens), texts_(texts), b_(out_, texts) {}
 
   token_stream run() {
     levels_.push_back({});
@@ -177,7 +178,7 @@ class decoder {
         b_.ident(ident_text());
         break;
       case op_ident_inline:
-        b_.ident(inline_ident());
+        b_.ident(texts_.copy(inline_ident()));
         break;
       case op_punct: {
         std::uint8_t c = byte();
@@ -185,10 +186,10 @@ class decoder {
         break;
       }
       case op_literal:
-        b_.literal(std::string(literal_text()));
+        b_.literal(literal_text());
         break;
       case op_string_inline:
-        b_.literal(inline_string());
+        b_.literal(texts_.copy(inline_string()));
         break;
       case op_attribute:
         attribute();
@@ -236,7 +237,7 @@ class decoder {
   // A literal, sometimes inside an invisible group as `$l:literal` leaves it.
   void value(bool in_none) {
     if (in_none) b_.open(delimiter::none);
-    b_.literal(std::string(literal_text()));
+    b_.literal(literal_text());
     if (in_none) b_.close();
   }
 
@@ -310,7 +311,7 @@ class decoder {
         b_.ident(ident_text());
         break;
       case 3:
-        b_.literal(std::string(literal_text()));
+        b_.literal(literal_text());
         break;
       case 4:
         b_.punct("&");
@@ -470,8 +471,8 @@ class decoder {
     std::size_t count = byte();
     level last = levels_.back();
     if (last.end <= last.begin) return;
-    token_stream trees(out_.begin() + static_cast<std::ptrdiff_t>(last.begin),
-                       out_.begin() + static_cast<std::ptrdiff_t>(last.end));
+    token_stream trees;
+    trees.insert(trees.end(), out_.begin() + last.begin, out_.begin() + last.end);
     for (std::size_t k = 0; k < count && out_.size() + trees.size() <= max_tokens_; ++k)
       out_.insert(out_.end(), trees.begin(), trees.end());
     levels_.back().end = out_.size();
@@ -485,8 +486,7 @@ class decoder {
     level last = levels_.back();
     token_stream inner;
     if (last.end > last.begin) {
-      inner.assign(out_.begin() + static_cast<std::ptrdiff_t>(last.begin),
-                   out_.begin() + static_cast<std::ptrdiff_t>(last.end));
+      inner.insert(inner.end(), out_.begin() + last.begin, out_.begin() + last.end);
       out_.resize(last.begin);
     }
     std::size_t begin = out_.size();
@@ -501,6 +501,7 @@ class decoder {
   std::size_t size_;
   std::size_t pos_ = 0;
   std::size_t max_tokens_;
+  text_arena& texts_;
   token_stream out_;
   builder b_;
   std::vector<level> levels_;

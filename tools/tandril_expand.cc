@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "derive/expand.h"
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
 #include "syntax/token.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace tandril {
 namespace {
@@ -252,7 +252,8 @@ int expand_file(const std::string& path, bool tokens) {
   for (const found_item& item : find_items(src.tokens)) {
     std::string first = position_text(src, item.input.empty() ? 0 : item.input[0].sp);
     try {
-      token_stream out = expand(item.input);
+      const expansion result = expand(item.input);
+      const token_stream& out = result.tokens;
       if (tokens) {
         write_out("item " + first + "\n" + print_dump(out, src.positions, 2));
       } else {

@@ -2,10 +2,8 @@
 // derive, and encodes its result. Every way out of the core ends here as a
 // status and a message; no exception leaves this file.
 #include <cstring>
-#include <memory>
 #include <new>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "abi/records.h"
 #include "abi/tandril.h"
@@ -18,15 +16,42 @@ namespace {
 
 // The storage behind one tandril_output.
 struct output_storage {
-  token_stream tokens;
-  std::vector<tandril_token> records;
-  std::string message;
+  expansion result;
+  pod_vector<tandril_token> records;
+  std::string_view message;  // static, or in `result.texts`
 };
 
-class bad_records : public std::runtime_error {
+constexpr std::string_view out_of_memory = "tandril: out of memory while expanding the derive";
+
+class bad_records : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit bad_records(const char* what) : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;  // static text
 };
+
+// Ends the call with `head` and `tail` as the message, copied into the
+// output's own storage; when not even that can be had, a static text.
+int fail(tandril_output* out, output_storage* s, std::string_view head,
+         std::string_view tail) noexcept {
+  std::string_view message = out_of_memory;
+  if (s != nullptr) {
+    s->result.tokens.clear();
+    s->records.clear();
+    try {
+      message = s->result.texts.join(head, tail);
+    } catch (...) {
+    }
+    s->message = message;
+  }
+  out->tokens = nullptr;
+  out->token_count = 0;
+  out->message = message.data();
+  out->message_len = message.size();
+  return TANDRIL_FAILED;
+}
 
 bool is_host_punct(unsigned char c) {
   return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
@@ -38,7 +63,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
   if (count != 0 && records == nullptr) throw bad_records("token records missing");
   token_stream ts;
   ts.reserve(count);
-  std::vector<std::size_t> group_ends;  // end index of each open group
+  pod_vector<std::size_t> group_ends;  // end index of each open group
   for (std::size_t i = 0; i < count; ++i) {
     while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
     const tandril_token& r = records[i];
@@ -67,7 +92,8 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
       case TANDRIL_LITERAL:
         if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
         t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
-        t.text.assign(r.text, r.text_len);
+        // The caller keeps its texts until tandril_release: no copy.
+        t.text = std::string_view(r.text, r.text_len);
         if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
         continue;
       default:
@@ -77,7 +103,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
   return ts;
 }
 
-void encode(output_storage& s) { s.records = to_records(s.tokens); }
+void encode(output_storage& s) { s.records = to_records(s.result.tokens); }
 
 #ifdef TANDRIL_FAULT_INJECTION
 // Test builds only: an identifier in the input picks a fault to raise, so that
@@ -91,9 +117,9 @@ bool input_names(const token_stream& ts, const char* name) {
 void inject_faults(const token_stream& input, output_storage& s) {
   if (input_names(input, "tandril_fault_bad_alloc")) throw std::bad_alloc();
   if (input_names(input, "tandril_fault_unknown")) throw 42;
-  if (input_names(input, "tandril_fault_bad_span") && !s.tokens.empty())
+  if (input_names(input, "tandril_fault_bad_span") && !s.result.tokens.empty())
     s.records[0].span = 0xffffffffu;
-  if (input_names(input, "tandril_fault_bad_size") && !s.tokens.empty()) {
+  if (input_names(input, "tandril_fault_bad_size") && !s.result.tokens.empty()) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = static_cast<std::uint32_t>(s.records.size());
   }
@@ -118,16 +144,15 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
   std::memset(out, 0, sizeof *out);
   output_storage* s = nullptr;
   try {
-    auto owned = std::make_unique<output_storage>();
-    s = owned.get();
-    out->owner = owned.release();
+    s = new output_storage;
+    out->owner = s;
     token_stream input = decode(tokens, count, span_count);
 #ifdef TANDRIL_FAULT_INJECTION
     if (input_names(input, "tandril_fault_bad_alloc") ||
         input_names(input, "tandril_fault_unknown"))
       inject_faults(input, *s);
 #endif
-    s->tokens = expand(input);
+    s->result = expand(input);
     encode(*s);
 #ifdef TANDRIL_FAULT_INJECTION
     inject_faults(input, *s);
@@ -136,28 +161,16 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
     out->token_count = s->records.size();
     return TANDRIL_OK;
   } catch (const abort_expansion& e) {
-    if (s) s->message = e.what();
+    return fail(out, s, e.message(), {});
   } catch (const bad_records& e) {
-    if (s) s->message = std::string("tandril: invalid input records: ") + e.what();
+    return fail(out, s, "tandril: invalid input records: ", e.what());
   } catch (const std::bad_alloc&) {
-    if (s) s->message = "tandril: out of memory while expanding the derive";
+    return fail(out, s, out_of_memory, {});
   } catch (const std::exception& e) {
-    if (s) s->message = std::string("tandril: internal error: ") + e.what();
+    return fail(out, s, "tandril: internal error: ", e.what());
   } catch (...) {
-    if (s) s->message = "tandril: internal error";
+    return fail(out, s, "tandril: internal error", {});
   }
-  if (s) {
-    s->tokens.clear();
-    s->records.clear();
-    out->message = s->message.data();
-    out->message_len = s->message.size();
-  } else {
-    // Not even the storage could be made: hand back a static text.
-    static const char no_memory[] = "tandril: out of memory while expanding the derive";
-    out->message = no_memory;
-    out->message_len = sizeof no_memory - 1;
-  }
-  return TANDRIL_FAILED;
 }
 
 extern "C" void tandril_release(tandril_output* out) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "abi/tandril.h"
 #include "syntax/token.h"
@@ -35,8 +34,8 @@ inline tandril_token to_record(const token& t) {
   return r;
 }
 
-inline std::vector<tandril_token> to_records(const token_stream& ts) {
-  std::vector<tandril_token> records;
+inline pod_vector<tandril_token> to_records(const token_stream& ts) {
+  pod_vector<tandril_token> records;
   records.reserve(ts.size());
   for (const token& t : ts) records.push_back(to_record(t));
   return records;

@@ -53,7 +53,9 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 
 /* Expands one derive input of `count` records whose spans are below
  * `span_count`. Returns TANDRIL_OK with the output tokens, or TANDRIL_FAILED
- * with a message. Either way `out` must be released. Never throws. */
+ * with a message. Either way `out` must be released. Never throws. The
+ * input's texts are not copied: output records may point at them, so they
+ * must stay valid until tandril_release. */
 TANDRIL_EXPORT int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
                                   tandril_output* out);
 

@@ -1,16 +1,14 @@
-// Parse errors answered as code: one `::core::compile_error!{"..."}` per
-// message, so the compiler reports each at its spans.
+// Parse faults answered as code: `::core::compile_error!{"..."}`, so that the
+// compiler reports the message at its spans.
 #pragma once
 
-#include <vector>
-
+#include "syntax/builder.h"
 #include "syntax/item.h"
-#include "syntax/token.h"
 
 namespace tandril {
 
-/// Eight trees per message, in order: the path and `!` at the message's start
-/// span, the brace group and its string literal at its end span.
-token_stream compile_errors(const std::vector<parse_message>& messages);
+/// Eight trees: the path and `!` at the message's start span, the brace
+/// group and its string literal at its end span.
+void write_compile_error(builder& b, const parse_message& m);
 
 }  // namespace tandril

@@ -1,45 +1,55 @@
-// The derive entry: parses the item, builds the variant model and the
-// fragments in a fixed order, and writes the three items. It never looks
-// inside a fragment; the generators own their tokens.
+// The expansion driver: parse, check the kind, build the variant model, then
+// write the three items in their fixed order. It never looks inside what the
+// generators write.
 #include "derive/expand.h"
 
-#include <vector>
-
 #include "derive/compile_error.h"
-#include "derive/display_impl.h"
-#include "derive/listing_impl.h"
-#include "derive/parse_impl.h"
+#include "derive/generators.h"
 #include "derive/variant_model.h"
 #include "syntax/builder.h"
 #include "syntax/item.h"
 
 namespace tandril {
 
-token_stream expand(const token_stream& input) {
+abort_expansion::abort_expansion(std::initializer_list<std::string_view> parts) { assign(parts); }
+
+abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(other) {
+  assign({other.message()});
+}
+
+abort_expansion::~abort_expansion() { delete[] text_; }
+
+void abort_expansion::assign(std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) size_ += part.size();
+  text_ = new char[size_ + 1];
+  char* at = text_;
+  for (std::string_view part : parts)
+    for (char c : part) *at++ = c;
+  *at = '\0';
+}
+
+expansion expand(const token_stream& input) {
+  expansion out;
+  builder b(out.tokens, out.texts);
   const parse_result parsed = parse_derive_input(input);
-  if (!parsed.ok()) return compile_errors(parsed.errors);
+  if (!parsed.ok) {
+    write_compile_error(b, parsed.error);
+    return out;
+  }
   const derive_input& item = parsed.input;
-  if (item.data != data_kind::enum_) throw abort_expansion("Only enum supported");
+  if (item.data != data_kind::enum_) throw abort_expansion({"Only enum supported"});
 
-  // Every variant is checked before any fragment is built.
-  const std::vector<valid_value> values = valid_value_pass(input, item);
-  const std::size_t value_count = values.size();
-  const token_stream arms = parse_arms(input, item.ident, values);
-  const std::vector<description_row> rows = description_pass(input, item);
-  const token_stream display = display_arms(input, item);
-  token_stream comma;
-  builder(comma).punct(",");
-  const token_stream list = value_list(values, comma);
-  const token_stream row_tokens = description_rows(input, rows);
-  const std::size_t row_count = rows.size();
+  // Every variant is checked before anything is written.
+  const variant_model model = read_variant_model(input, item, out.texts);
 
-  token_stream out;
-  builder b(out);
-  // The fixed layout of the three items is about 200 tokens.
-  b.reserve(arms.size() + 2 * list.size() + display.size() + row_tokens.size() + 256);
-  write_parse_impl(b, input, item, arms, list, value_count);
-  write_display_impl(b, input, item, display);
-  write_listing_impl(b, input, item, value_count, list, row_count, row_tokens);
+  // The fixed layout of the three items is about 200 tokens; per value the
+  // parse arm, the two value lists and the description row take about 25,
+  // per variant the display arm and its row about 23, per line of
+  // documentation 2.
+  b.reserve(256 + 25 * model.values.size() + 23 * item.variants.size() + 2 * model.docs.size());
+  write_from_str_impl(b, input, item, model);
+  write_display_impl(b, input, item, model);
+  write_listing_impl(b, input, item, model);
   return out;
 }
 

@@ -2,8 +2,10 @@
 // tokens to the three generated items, compile-error tokens, or an abort.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include <cstddef>
+#include <exception>
+#include <initializer_list>
+#include <string_view>
 
 #include "syntax/token.h"
 
@@ -11,15 +13,35 @@ namespace tandril {
 
 /// An aborted expansion: misuse of the derive. The message reaches the user
 /// as the derive's failure.
-class abort_expansion : public std::runtime_error {
+class abort_expansion : public std::exception {
  public:
-  explicit abort_expansion(const std::string& message) : std::runtime_error(message) {}
+  /// The message is the parts, joined.
+  explicit abort_expansion(std::initializer_list<std::string_view> parts);
+  abort_expansion(const abort_expansion& other);
+  abort_expansion& operator=(const abort_expansion&) = delete;
+  ~abort_expansion() override;
+
+  const char* what() const noexcept override { return text_; }
+  std::string_view message() const noexcept { return {text_, size_}; }
+
+ private:
+  void assign(std::initializer_list<std::string_view> parts);
+
+  char* text_ = nullptr;  // NUL-terminated
+  std::size_t size_ = 0;
+};
+
+/// What one expansion returns: the output tokens, and the texts it made for
+/// them. Tokens copied from the input still point into the input's texts.
+struct expansion {
+  text_arena texts;
+  token_stream tokens;
 };
 
 /// Expands one derive input. Returns the output stream (the three items, or
-/// compile-error invocations for input that does not parse); throws
+/// a compile-error invocation for input that does not parse); throws
 /// `abort_expansion` on misuse. Spans in the output are those of the input,
 /// or `call_site`.
-token_stream expand(const token_stream& input);
+expansion expand(const token_stream& input);
 
 }  // namespace tandril

@@ -1,6 +1,6 @@
 // Generates the inherent implementation that lists every valid value and,
 // per variant, its values with its documentation lines. No checks of its own.
-#include "derive/listing_impl.h"
+#include "derive/generators.h"
 
 namespace tandril {
 namespace {
@@ -21,33 +21,27 @@ void write_static_str_slice(builder& b) {
   b.close();
 }
 
-}  // namespace
-
-token_stream description_rows(const token_stream& ts, const std::vector<description_row>& rows) {
-  token_stream out;
-  builder b(out);
-  std::size_t size = 0;
-  for (const description_row& row : rows) size += 8 + 2 * (row.names.size() + row.docs.size());
-  b.reserve(size);
-  for (const description_row& row : rows) {
+// (&[V1, V2], &[D1]),   one row per variant
+void write_description_rows(builder& b, const token_stream& ts, const variant_model& m) {
+  for (const description_row& row : m.rows) {
     b.open(delimiter::parenthesis).punct("&").open(delimiter::bracket);
-    for (std::size_t i = 0; i < row.names.size(); ++i) {
-      if (i) b.punct(",");
-      b.copy(row.names, i);
+    for (std::size_t i = row.values_begin; i < row.values_end; ++i) {
+      if (i != row.values_begin) b.punct(",");
+      b.copy(m.values[i].literal);
     }
     b.close().punct(",").punct("&").open(delimiter::bracket);
-    for (std::size_t i = 0; i < row.docs.size(); ++i) {
-      if (i) b.punct(",");
-      b.copy(ts, row.docs[i]);
+    for (std::size_t i = row.docs_begin; i < row.docs_end; ++i) {
+      if (i != row.docs_begin) b.punct(",");
+      b.copy(ts, m.docs[i]);
     }
     b.close().close().punct(",");
   }
-  return out;
 }
 
+}  // namespace
+
 void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        std::size_t value_count, const token_stream& values, std::size_t row_count,
-                        const token_stream& rows) {
+                        const variant_model& m) {
   // impl E {
   b.ident("impl").copy(ts, input.ident).open(delimiter::brace);
 
@@ -56,8 +50,10 @@ void write_listing_impl(builder& b, const token_stream& ts, const derive_input& 
       b, "r\" Returns an array of valid values which can be converted into this enum.\"",
       "variants");
   b.open(delimiter::bracket).punct("&").lifetime("static").ident("str").punct(";");
-  b.usize_literal(value_count).close();
-  b.open(delimiter::brace).open(delimiter::bracket).insert(values).close().close();
+  b.usize_literal(m.values.size()).close();
+  b.open(delimiter::brace).open(delimiter::bracket);
+  write_value_list(b, m);
+  b.close().close();
 
   //   pub fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); M] { [ROWS] }
   write_signature_start(b, "r\" Returns an array of touples (variants, description)\"",
@@ -66,8 +62,10 @@ void write_listing_impl(builder& b, const token_stream& ts, const derive_input& 
   write_static_str_slice(b);
   b.punct(",");
   write_static_str_slice(b);
-  b.close().punct(";").usize_literal(row_count).close();
-  b.open(delimiter::brace).open(delimiter::bracket).insert(rows).close().close();
+  b.close().punct(";").usize_literal(m.rows.size()).close();
+  b.open(delimiter::brace).open(delimiter::bracket);
+  write_description_rows(b, ts, m);
+  b.close().close();
 
   b.close();  // impl body
 }

@@ -1,8 +1,8 @@
-// The two passes over the variants and the `tandril` attribute reader they
-// share. Nothing here builds generated code; the generators read the result.
+// Builds the variant model in one pass over the variants, with the `tandril`
+// attribute reader. Nothing here builds generated code; the generators read
+// the result.
 #include "derive/variant_model.h"
 
-#include <string>
 #include <string_view>
 
 #include "derive/expand.h"
@@ -17,8 +17,8 @@ constexpr const char* unexpected_token = "unexpected token in nested attribute, 
 // The argument trees of a list attribute with every invisible group
 // dissolved: a `macro_rules!` fragment (`$m:meta`, `$l:literal`) stands for
 // what it holds, as it does for rustc's own parser. Flat walk, no recursion.
-std::vector<std::size_t> argument_trees(const token_stream& ts, std::size_t group) {
-  std::vector<std::size_t> out;
+pod_vector<std::size_t> argument_trees(const token_stream& ts, std::size_t group) {
+  pod_vector<std::size_t> out;
   const std::size_t end = tree_end(ts, group);
   for (std::size_t i = group + 1; i < end;) {
     if (ts[i].is_group(delimiter::none)) {
@@ -31,42 +31,15 @@ std::vector<std::size_t> argument_trees(const token_stream& ts, std::size_t grou
   return out;
 }
 
-// Debug form of the reader's error inside Rust's unwrap failure text. The
-// messages are fixed ASCII texts, for which a string literal's escapes and
-// Rust's debug escapes agree.
-std::string unwrap_failure(std::string_view message) {
-  return "called `Result::unwrap()` on an `Err` value: Error(" + quote_string(message) + ")";
+// The reader's fault as Rust's unwrap failure text shows it. The messages
+// are fixed ASCII texts, for which a string literal's escapes and Rust's
+// debug escapes agree.
+[[noreturn]] void abort_with_reader_fault(std::string_view message, text_arena& texts) {
+  throw abort_expansion(
+      {"called `Result::unwrap()` on an `Err` value: Error(", quote_string(message, texts), ")"});
 }
 
-token default_literal(const token& ident) {
-  token t;
-  t.kind = token_kind::literal;
-  t.text = quote_string(ident.text);
-  return t;
-}
-
-// The variant's valid values: the default literal, replaced by the last
-// `name`, then one per `alias`. Returns the first reader message, or nullptr.
-const char* read_names(const token_stream& ts, const variant& v, token_stream& names) {
-  names.clear();
-  names.push_back(default_literal(ts[v.ident]));
-  std::vector<helper_item> items;
-  for (const attribute& a : v.attrs) {
-    if (!path_is(a, "tandril")) continue;
-    items.clear();
-    const char* fault = read_helper_attribute(ts, a, items);
-    if (fault) return fault;
-    for (const helper_item& item : items) {
-      if (item.key == helper_key::name)
-        names[0] = ts[item.literal];
-      else
-        names.push_back(ts[item.literal]);
-    }
-  }
-  return nullptr;
-}
-
-bool is_string_literal(const std::string& text) {
+bool is_string_literal(std::string_view text) {
   if (text.empty()) return false;
   if (text[0] == '"') return true;
   return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
@@ -75,7 +48,7 @@ bool is_string_literal(const std::string& text) {
 }  // namespace
 
 const char* read_helper_attribute(const token_stream& ts, const attribute& a,
-                                  std::vector<helper_item>& items) {
+                                  pod_vector<helper_item>& items) {
   // #[tandril]
   if (a.style == attr_style::path)
     return "expected attribute arguments in parentheses: #[tandril(...)]";
@@ -83,7 +56,7 @@ const char* read_helper_attribute(const token_stream& ts, const attribute& a,
   if (a.style == attr_style::name_value) return "expected parentheses: #[tandril(...)]";
 
   // #[tandril(key, key = L, ...)] with (), [] or {} around the list
-  const std::vector<std::size_t> t = argument_trees(ts, a.args);
+  const pod_vector<std::size_t> t = argument_trees(ts, a.args);
   const std::size_t n = t.size();
   auto tok = [&](std::size_t k) -> const token& { return ts[t[k]]; };
   auto path_sep_at = [&](std::size_t k) {
@@ -127,37 +100,54 @@ const char* read_helper_attribute(const token_stream& ts, const attribute& a,
   return nullptr;
 }
 
-std::vector<valid_value> valid_value_pass(const token_stream& ts, const derive_input& input) {
-  std::vector<valid_value> values;
-  token_stream names;
-  for (const variant& v : input.variants) {
-    if (!v.fields_empty())
-      throw abort_expansion("Only enum with unit variants are supported! \nVariant " +
-                            ts[input.ident].text + "::" + ts[v.ident].text +
-                            " is not an unit variant");
-    if (const char* fault = read_names(ts, v, names)) throw abort_expansion(unwrap_failure(fault));
-    for (token& literal : names) values.push_back({std::move(literal), v.ident, v.fields});
-  }
-  return values;
-}
+variant_model read_variant_model(const token_stream& ts, const derive_input& input,
+                                 text_arena& texts) {
+  variant_model m;
+  m.values.reserve(input.variants.size());
+  m.rows.reserve(input.variants.size());
+  pod_vector<helper_item> items;
+  for (std::size_t k = 0; k < input.variants.size(); ++k) {
+    const variant& v = input.variants[k];
+    const token& ident = ts[v.ident];
+    if (v.field_count != 0)
+      throw abort_expansion({"Only enum with unit variants are supported! \nVariant ",
+                             ts[input.ident].text, "::", ident.text, " is not an unit variant"});
+    if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
 
-std::vector<description_row> description_pass(const token_stream& ts, const derive_input& input) {
-  std::vector<description_row> rows;
-  rows.reserve(input.variants.size());
-  for (const variant& v : input.variants) {
-    description_row& row = rows.emplace_back();
-    for (const attribute& a : v.attrs) {
+    // The valid values: the identifier's text, replaced by the last `name`,
+    // then one per `alias`.
+    description_row& row = m.rows.emplace_back();
+    row.values_begin = m.values.size();
+    token first;
+    first.kind = token_kind::literal;
+    first.text = quote_string(ident.text, texts);
+    m.values.push_back({first, k});
+    for (const attribute& a : input.attributes_of(v)) {
+      if (!path_is(a, "tandril")) continue;
+      items.clear();
+      if (const char* fault = read_helper_attribute(ts, a, items))
+        abort_with_reader_fault(fault, texts);
+      for (const helper_item& item : items) {
+        if (item.key == helper_key::name)
+          m.values[row.values_begin].literal = ts[item.literal];
+        else
+          m.values.push_back({ts[item.literal], k});
+      }
+    }
+    row.values_end = m.values.size();
+
+    row.docs_begin = m.docs.size();
+    for (const attribute& a : input.attributes_of(v)) {
       // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
       if (a.style != attr_style::name_value || !path_is(a, "doc")) continue;
       if (a.value.empty() || tree_end(ts, a.value.begin) != a.value.end) continue;
       const token& value = ts[a.value.begin];
       if (value.kind == token_kind::literal && is_string_literal(value.text))
-        row.docs.push_back(a.value.begin);
+        m.docs.push_back(a.value.begin);
     }
-    // Already read once without fault by the valid-value pass.
-    read_names(ts, v, row.names);
+    row.docs_end = m.docs.size();
   }
-  return rows;
+  return m;
 }
 
 }  // namespace tandril

@@ -1,10 +1,10 @@
 // The variant model: the valid values of every variant and one description
-// row per variant, read from identifiers, `tandril` and `doc` attributes.
-// It rejects misuse (fields, malformed `tandril` attributes); it emits nothing.
+// row per variant, read from identifiers, `tandril` and `doc` attributes, and
+// what the generators need to know about the enum besides. It rejects misuse
+// (fields, malformed `tandril` attributes); it emits nothing.
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "syntax/item.h"
 #include "syntax/token.h"
@@ -13,15 +13,29 @@ namespace tandril {
 
 /// One text the generated parser accepts, and the variant it selects.
 struct valid_value {
-  token literal;                           // the default literal, or a copy of the user's literal
-  std::size_t ident = 0;                   // the variant's identifier, an index into the input
-  fields_kind fields = fields_kind::unit;  // how the variant is written: `V`, `V()` or `V {}`
+  token literal;            // the default literal, or a copy of the user's literal
+  std::size_t variant = 0;  // index into `derive_input::variants`
 };
 
+/// A variant's valid values and documentation literals, as ranges of the
+/// model's `values` and `docs`.
 struct description_row {
-  token_stream names;             // literal tokens, the variant's valid values in order
-  std::vector<std::size_t> docs;  // indices of the documentation literals in the input
+  std::size_t values_begin = 0, values_end = 0;
+  std::size_t docs_begin = 0, docs_end = 0;
 };
+
+struct variant_model {
+  pod_vector<valid_value> values;    // every variant's, in source order
+  pod_vector<std::size_t> docs;      // indices of documentation literals in the input
+  pod_vector<description_row> rows;  // one per variant
+  bool has_err_variant = false;      // a variant named `Err` makes `Self::Err` ambiguous
+};
+
+/// Builds the model over all variants in source order. Throws
+/// `abort_expansion` at the first variant with fields or a malformed
+/// `tandril` attribute. Default literals are made in `texts`.
+variant_model read_variant_model(const token_stream& ts, const derive_input& input,
+                                 text_arena& texts);
 
 enum class helper_key { alias, name };
 
@@ -35,14 +49,6 @@ struct helper_item {
 /// `name` items. Returns the reader's message on a malformed attribute
 /// (items before the fault are appended already), otherwise nullptr.
 const char* read_helper_attribute(const token_stream& ts, const attribute& a,
-                                  std::vector<helper_item>& items);
-
-/// The valid value list of all variants in source order. Throws
-/// `abort_expansion` at the first variant with fields or a malformed
-/// `tandril` attribute.
-std::vector<valid_value> valid_value_pass(const token_stream& ts, const derive_input& input);
-
-/// One row per variant. Expects variants that `valid_value_pass` accepted.
-std::vector<description_row> description_pass(const token_stream& ts, const derive_input& input);
+                                  pod_vector<helper_item>& items);
 
 }  // namespace tandril

@@ -2,53 +2,80 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
-#include <array>
-#include <stdexcept>
-
 namespace tandril {
 namespace {
 
-// Every form and its characters; all but the last character are joint.
-constexpr std::array<std::string_view, 15> punctuation_forms = {
-    "::", "=>", "->", "&", "*", "!", ".", ",", ";", ":", "=", "<", ">", "#", "|"};
-
-// The table as a lookup on characters, made at compile time: the core is
-// built unoptimised, and a search of the table per punctuation would be the
-// builder's largest cost.
-struct form_lookup {
-  bool single[128] = {};
-  bool first_of_pair[128] = {};
-  char pairs[punctuation_forms.size()][2] = {};
-  std::size_t pair_count = 0;
-};
-
-constexpr form_lookup make_lookup() {
-  form_lookup l;
-  for (std::string_view f : punctuation_forms) {
-    if (f.size() == 1) {
-      l.single[static_cast<unsigned char>(f[0])] = true;
-    } else {
-      l.first_of_pair[static_cast<unsigned char>(f[0])] = true;
-      l.pairs[l.pair_count][0] = f[0];
-      l.pairs[l.pair_count][1] = f[1];
-      ++l.pair_count;
-    }
+// The forms a generator may write: `::`, `=>`, `->` (all but the last
+// character joint) and the single characters `&*!.,;:=<>#|`. A switch rather
+// than a table search: the core is built unoptimised, and this runs for every
+// punctuation of an expansion.
+bool is_known_form(std::string_view form) {
+  if (form.size() == 2) {
+    const char a = form[0], b = form[1];
+    return (a == ':' && b == ':') || (a == '=' && b == '>') || (a == '-' && b == '>');
   }
-  return l;
+  if (form.size() != 1) return false;
+  switch (form[0]) {
+    case '&':
+    case '*':
+    case '!':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '=':
+    case '<':
+    case '>':
+    case '#':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
 }
 
-constexpr form_lookup forms = make_lookup();
-
-bool is_known_form(std::string_view form) {
-  const std::size_t n = form.size();
-  if (n == 0 || n > 2) return false;
-  const auto c = static_cast<unsigned char>(form.data()[0]);
-  if (c >= 128) return false;
-  if (n == 1) return forms.single[c];
-  if (!forms.first_of_pair[c]) return false;
-  for (std::size_t i = 0; i < forms.pair_count; ++i)
-    if (forms.pairs[i][0] == form.data()[0] && forms.pairs[i][1] == form.data()[1]) return true;
-  return false;
+// Writes the literal's source text at `out`, which has room for
+// `4 * value.size() + 2` bytes; returns the end of what it wrote.
+char* write_quoted(std::string_view value, char* out) {
+  static constexpr char hex[] = "0123456789abcdef";
+  *out++ = '"';
+  for (unsigned char c : value) {
+    const char* escape = nullptr;
+    switch (c) {
+      case '"':
+        escape = "\\\"";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
+      case '\t':
+        escape = "\\t";
+        break;
+      case '\0':
+        escape = "\\0";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          *out++ = '\\';
+          *out++ = 'x';
+          *out++ = hex[c >> 4];
+          *out++ = hex[c & 15];
+        } else {
+          *out++ = static_cast<char>(c);
+        }
+        continue;
+    }
+    *out++ = escape[0];
+    *out++ = escape[1];
+  }
+  *out++ = '"';
+  return out;
 }
 
 }  // namespace
@@ -60,18 +87,17 @@ token& builder::push(token_kind kind, span sp) {
   return t;
 }
 
-builder& builder::ident(std::string_view text) {
-  push(token_kind::ident, call_site).text.assign(text);
+builder& builder::ident(std::string_view text, span sp) {
+  push(token_kind::ident, sp).text = text;
   return *this;
 }
 
-builder& builder::punct(std::string_view form) {
-  if (!is_known_form(form)) throw std::logic_error("unknown punctuation form");
+builder& builder::punct(std::string_view form, span sp) {
+  if (!is_known_form(form)) throw internal_error("unknown punctuation form");
   const std::size_t n = form.size();
-  const char* chars = form.data();
   for (std::size_t i = 0; i < n; ++i) {
-    token& t = push(token_kind::punct, call_site);
-    t.ch = chars[i];
+    token& t = push(token_kind::punct, sp);
+    t.ch = form[i];
     t.spacing_ = i + 1 < n ? spacing::joint : spacing::alone;
   }
   return *this;
@@ -91,30 +117,34 @@ builder& builder::open(delimiter d, span sp) {
 }
 
 builder& builder::close() {
-  if (open_.empty()) throw std::logic_error("close without open");
+  if (open_.empty()) throw internal_error("close without open");
   std::size_t at = open_.back();
   open_.pop_back();
   out_[at].size = static_cast<std::uint32_t>(out_.size() - at - 1);
   return *this;
 }
 
-builder& builder::literal(std::string text, span sp) {
-  push(token_kind::literal, sp).text = std::move(text);
+builder& builder::literal(std::string_view text, span sp) {
+  push(token_kind::literal, sp).text = text;
   return *this;
 }
 
 builder& builder::string_literal(std::string_view value, span sp) {
-  return literal(quote_string(value), sp);
+  return literal(quote_string(value, texts_), sp);
 }
 
-builder& builder::usize_literal(std::size_t n) { return literal(std::to_string(n) + "usize"); }
+builder& builder::usize_literal(std::size_t n) {
+  char digits[32];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  *--at = 'e', *--at = 'z', *--at = 'i', *--at = 's', *--at = 'u';
+  do *--at = static_cast<char>('0' + n % 10);
+  while ((n /= 10) != 0);
+  return literal(texts_.copy(std::string_view(at, static_cast<std::size_t>(end - at))));
+}
 
 builder& builder::copy(const token_stream& src, std::size_t i) {
-  // Most copies are one identifier or literal: no range machinery for those.
-  if (src[i].kind != token_kind::group) {
-    out_.push_back(src[i]);
-    return *this;
-  }
+  if (src[i].kind != token_kind::group) return copy(src[i]);
   return insert(token_range{&src, i, tree_end(src, i)});
 }
 
@@ -126,43 +156,9 @@ builder& builder::insert(token_range r) {
   return *this;
 }
 
-std::string quote_string(std::string_view value) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(value.size() + 2);
-  out += '"';
-  for (unsigned char c : value) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\x";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
+std::string_view quote_string(std::string_view value, text_arena& texts) {
+  char* at = texts.room(4 * value.size() + 2);
+  return texts.keep(at, write_quoted(value, at));
 }
 
 }  // namespace tandril

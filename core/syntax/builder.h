@@ -1,11 +1,10 @@
-// The token builder: appends new tokens with the call-site span, copies input
-// tokens with theirs, and opens and closes groups without recursion.
+// The token builder: appends new tokens (at the call site unless a span is
+// given), copies input tokens with their spans, and opens and closes groups
+// without recursion. Texts it makes go into the call's text arena.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/token.h"
 
@@ -13,27 +12,32 @@ namespace tandril {
 
 class builder {
  public:
-  explicit builder(token_stream& out) : out_(out) {}
+  builder(token_stream& out, text_arena& texts) : out_(out), texts_(texts) {}
   builder(const builder&) = delete;
   builder& operator=(const builder&) = delete;
 
-  /// An identifier; `r#name` makes a raw one.
-  builder& ident(std::string_view text);
+  /// An identifier; `r#name` makes a raw one. `text` must outlive the stream.
+  builder& ident(std::string_view text, span sp = call_site);
   /// A punctuation form: `::`, `=>`, `->`, or one character of `&*!.,;:=<>#|`.
-  builder& punct(std::string_view form);
+  builder& punct(std::string_view form, span sp = call_site);
   /// A lifetime: `'` joint, then the identifier `name`, both at the call site.
   builder& lifetime(std::string_view name);
   /// Opens a group; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
-  /// A literal token from its source text.
-  builder& literal(std::string text, span sp = call_site);
+  /// A literal token from its source text, which must outlive the stream.
+  builder& literal(std::string_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
   builder& string_literal(std::string_view value, span sp = call_site);
   /// The length literal: `N` followed by `usize`.
   builder& usize_literal(std::size_t n);
   /// A copy of the tree at index `i` of `src`, spans kept.
   builder& copy(const token_stream& src, std::size_t i);
+  /// A copy of one token, span kept.
+  builder& copy(const token& t) {
+    out_.push_back(t);
+    return *this;
+  }
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
@@ -48,10 +52,11 @@ class builder {
   token& push(token_kind kind, span sp);
 
   token_stream& out_;
-  std::vector<std::size_t> open_;
+  text_arena& texts_;
+  pod_vector<std::size_t> open_;
 };
 
-/// Source text of a string literal whose value is `value`.
-std::string quote_string(std::string_view value);
+/// Source text of a string literal whose value is `value`, in the arena.
+std::string_view quote_string(std::string_view value, text_arena& texts);
 
 }  // namespace tandril

@@ -68,8 +68,11 @@ class parser {
     // An item that came whole through a fragment arrives as one invisible group.
     while (begin < end && ts_[begin].is_group(delimiter::none) && tree_end(ts_, begin) == end)
       ++begin;
-    parse_item(begin, scope{end, call_site}, result.input);
-    result.errors = std::move(errors_);
+    result.ok = parse_item(begin, scope{end, call_site}, result.input);
+    if (!result.ok) {
+      result.error = error_;
+      result.texts = std::move(texts_);
+    }
     return result;
   }
 
@@ -85,14 +88,14 @@ class parser {
     return {tree_end(ts, group), ts[group].sp};
   }
 
-  bool fail_spans(span start, span end, std::string text) {
-    errors_.push_back({std::move(text), start, end});
+  bool fail_spans(span start, span end, std::string_view text) {
+    error_ = {text, start, end};
     return false;
   }
 
   bool fail(std::size_t i, const scope& s, const char* text) {
     if (i < s.end) return fail_spans(ts_[i].sp, ts_[i].sp, text);
-    return fail_spans(s.eof, s.eof, std::string("unexpected end of input, ") + text);
+    return fail_spans(s.eof, s.eof, texts_.join("unexpected end of input, ", text));
   }
 
   bool punct_at(std::size_t i, const scope& s, char c) const {
@@ -128,6 +131,7 @@ class parser {
 
   bool parse_item(std::size_t i, const scope& s, derive_input& in) {
     if (!parse_attributes(i, s, &in.attrs) || !parse_visibility(i, s)) return false;
+    in.item_attrs = in.attrs.size();
     if (ident_at(i, s, "struct")) {
       in.data = data_kind::struct_;
     } else if (ident_at(i, s, "enum")) {
@@ -203,8 +207,8 @@ class parser {
                   : generics ? "expected `where` or `{`"
                              : "expected one of `<`, `where` or `{`");
     std::size_t count = 0;
-    const bool ok =
-        in.data == data_kind::enum_ ? parse_variants(i, in.variants) : parse_named_fields(i, count);
+    const bool ok = in.data == data_kind::enum_ ? parse_variants(i, in.variants, in.attrs)
+                                                : parse_named_fields(i, count);
     if (!ok) return false;
     i = tree_end(ts_, i);
     return true;
@@ -213,7 +217,7 @@ class parser {
   // ---- attributes -----------------------------------------------------------
 
   // Outer attributes; `out` is null where they are checked but not kept.
-  bool parse_attributes(std::size_t& i, const scope& s, std::vector<attribute>* out) {
+  bool parse_attributes(std::size_t& i, const scope& s, pod_vector<attribute>* out) {
     while (punct_at(i, s, '#')) {
       const std::size_t pound = i;
       if (punct_at(i + 1, s, '!')) {
@@ -464,22 +468,22 @@ class parser {
   }
 
   // `{ attrs vis? Name [(..) | {..}] [= discriminant], .. }`, the group at `group`.
-  bool parse_variants(std::size_t group, std::vector<variant>& out) {
+  bool parse_variants(std::size_t group, pod_vector<variant>& out, pod_vector<attribute>& attrs) {
     const scope s = inside(ts_, group);
     std::size_t i = group + 1;
     while (i < s.end) {
       variant v;
-      if (!parse_attributes(i, s, &v.attrs) || !parse_visibility(i, s)) return false;
+      v.attrs_begin = attrs.size();
+      if (!parse_attributes(i, s, &attrs) || !parse_visibility(i, s)) return false;
+      v.attrs_end = attrs.size();
       if (!identifier_at(i, s)) return fail(i, s, "expected identifier");
       v.ident = i++;
       if (group_at(i, s, delimiter::parenthesis)) {
         v.fields = fields_kind::unnamed;
-        v.fields_group = i;
         if (!parse_tuple_fields(i, v.field_count)) return false;
         i = tree_end(ts_, i);
       } else if (group_at(i, s, delimiter::brace)) {
         v.fields = fields_kind::named;
-        v.fields_group = i;
         if (!parse_named_fields(i, v.field_count)) return false;
         i = tree_end(ts_, i);
       }
@@ -487,7 +491,7 @@ class parser {
         v.has_discriminant = true;
         if (!skip_expression(++i, s)) return false;
       }
-      out.push_back(std::move(v));
+      out.push_back(v);
       if (i == s.end) break;
       if (!punct_at(i, s, ',')) return fail(i, s, "expected `,`");
       ++i;
@@ -655,7 +659,8 @@ class parser {
   }
 
   const token_stream& ts_;
-  std::vector<parse_message> errors_;
+  parse_message error_;
+  text_arena texts_;
 };
 
 }  // namespace

@@ -1,20 +1,18 @@
 // The item parser: a derive input (struct, enum or union with its attributes,
 // visibility, generics and where clause) over token trees. It records where
-// things are in the token stream and never copies tokens; errors are values.
+// things are in the token stream and never copies tokens; a fault is a value.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "syntax/token.h"
 
 namespace tandril {
 
-/// One parse error message with the spans of its first and last token.
+/// A parse fault: its message, with the spans of its first and last token.
 struct parse_message {
-  std::string text;
+  std::string_view text;  // static, or in the parse result's arena
   span start = call_site;
   span end = call_site;
 };
@@ -37,33 +35,45 @@ struct attribute {
 /// leading `::`, one segment, no generic arguments.
 bool path_is(const attribute& a, std::string_view name);
 
+/// A run of the derive input's attributes, for range-for.
+struct attribute_list {
+  const attribute* first = nullptr;
+  const attribute* last = nullptr;
+
+  const attribute* begin() const { return first; }
+  const attribute* end() const { return last; }
+};
+
 enum class fields_kind { unit, unnamed, named };
 
 struct variant {
-  std::vector<attribute> attrs;
+  std::size_t attrs_begin = 0;  // its attributes in `derive_input::attrs`
+  std::size_t attrs_end = 0;
   std::size_t ident = 0;  // index of the identifier
   fields_kind fields = fields_kind::unit;
-  std::size_t fields_group = 0;  // unnamed/named: index of the field group
   std::size_t field_count = 0;
   bool has_discriminant = false;
-
-  bool fields_empty() const { return field_count == 0; }
 };
 
 enum class data_kind { struct_, enum_, union_ };
 
 struct derive_input {
-  std::vector<attribute> attrs;
-  std::size_t ident = 0;  // index of the item's name
+  pod_vector<attribute> attrs;  // the item's own attributes, then each variant's
+  std::size_t item_attrs = 0;   // how many of `attrs` are the item's own
+  std::size_t ident = 0;        // index of the item's name
   data_kind data = data_kind::enum_;
-  std::vector<variant> variants;  // enums only, in source order
+  pod_vector<variant> variants;  // enums only, in source order
+
+  attribute_list attributes_of(const variant& v) const {
+    return {attrs.data() + v.attrs_begin, attrs.data() + v.attrs_end};
+  }
 };
 
 struct parse_result {
   derive_input input;
-  std::vector<parse_message> errors;  // empty when the input parsed
-
-  bool ok() const { return errors.empty(); }
+  bool ok = true;
+  parse_message error;  // when not `ok`
+  text_arena texts;     // what the message needed beyond static text
 };
 
 /// Parses a derive input. The result refers into `ts`, which must outlive it.

@@ -1,13 +1,17 @@
 // The token model: a token stream is one flat, pre-order vector of tokens, in
 // which a group is followed by the tokens it holds. Flat storage means that
 // no walk, copy or destructor ever recurses on the nesting depth of the input.
+// A token is plain data: its text is a view into storage owned by the call
+// (the caller's input records, a `text_arena`, or static text), so copying a
+// stream is a memory copy and never allocates per token.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <exception>
 #include <string_view>
-#include <vector>
+
+#include "syntax/pod_vector.h"
 
 namespace tandril {
 
@@ -28,14 +32,14 @@ struct token {
   char ch = 0;                        // punctuation only: one ASCII character
   span sp = call_site;
   std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
-  std::string text;        // identifiers (raw ones keep `r#`) and literals, as written
+  std::string_view text;   // identifiers (raw ones keep `r#`) and literals, as written
 
   bool is_group(delimiter d) const { return kind == token_kind::group && delim == d; }
   bool is_punct(char c) const { return kind == token_kind::punct && ch == c; }
   bool is_ident(std::string_view t) const { return kind == token_kind::ident && text == t; }
 };
 
-using token_stream = std::vector<token>;
+using token_stream = pod_vector<token>;
 
 /// Index just past the tree that starts at `i`.
 inline std::size_t tree_end(const token_stream& ts, std::size_t i) {
@@ -59,11 +63,42 @@ inline token_range contents(const token_stream& ts, std::size_t i) {
   return {&ts, i + 1, i + 1 + ts[i].size};
 }
 
-/// Number of sibling trees in a range.
-inline std::size_t tree_count(token_range r) {
-  std::size_t n = 0;
-  for (std::size_t i = r.begin; i < r.end; i = tree_end(*r.ts, i)) ++n;
-  return n;
-}
+/// Storage for the texts that one call makes (quoted strings, counts, lexed
+/// text). Tokens hold views into it, so it must outlive every stream that
+/// uses them; its blocks never move once made, also when the arena moves.
+class text_arena {
+ public:
+  text_arena() = default;
+  text_arena(text_arena&& other) noexcept;
+  text_arena& operator=(text_arena&& other) noexcept;
+  text_arena(const text_arena&) = delete;
+  text_arena& operator=(const text_arena&) = delete;
+  ~text_arena();
+
+  /// A stable copy of `text`.
+  std::string_view copy(std::string_view text) { return join(text, {}); }
+  /// A stable copy of `head` followed by `tail`.
+  std::string_view join(std::string_view head, std::string_view tail);
+  /// Room for `n` bytes; `keep` then ends the text at `end`, within that room.
+  char* room(std::size_t n);
+  std::string_view keep(const char* begin, const char* end);
+
+ private:
+  void release();
+
+  pod_vector<char*> blocks_;
+  std::size_t used_ = 0;      // bytes taken in the last block
+  std::size_t capacity_ = 0;  // size of the last block
+};
+
+/// A broken invariant of the core's own: a bug, never a fault of the input.
+class internal_error : public std::exception {
+ public:
+  explicit internal_error(const char* what) : what_(what) {}
+  const char* what() const noexcept override { return what_; }
+
+ private:
+  const char* what_;  // static text
+};
 
 }  // namespace tandril

@@ -5,6 +5,7 @@
 
 #include "derive/compile_error.h"
 #include "derive/expand.h"
+#include "syntax/builder.h"
 #include "syntax/item.h"
 #include "test_util.h"
 
@@ -34,12 +35,16 @@ TEST(expand, rejects_every_item_but_an_enumeration) {
 }
 
 TEST(compile_errors, eight_trees_per_message_at_its_spans) {
-  const std::vector<parse_message> messages = {
+  const parse_message messages[] = {
       {"expected `,`", 1, 2},
       {"say \"why\"", 3, 3},
   };
   const std::vector<source_position> positions = {{0, 0}, {1, 5}, {1, 9}, {2, 3}};
-  EXPECT_EQ(print_dump(compile_errors(messages), positions, 0),
+  token_stream out;
+  text_arena texts;
+  builder b(out, texts);
+  for (const parse_message& m : messages) write_compile_error(b, m);
+  EXPECT_EQ(print_dump(out, positions, 0),
             "punct : joint @1:5\n"
             "punct : alone @1:5\n"
             "ident core @1:5\n"
@@ -58,10 +63,9 @@ TEST(compile_errors, eight_trees_per_message_at_its_spans) {
             "punct ! alone @2:3\n"
             "group { @2:3\n"
             "  literal \"say \\\"why\\\"\" @2:3\n");
-  EXPECT_TRUE(compile_errors({}).empty());
 }
 
-TEST(expand, answers_unparsable_input_with_one_invocation_per_message) {
+TEST(expand, answers_unparsable_input_with_one_invocation) {
   const char* sources[] = {
       "enum",
       "enum E { A B }",
@@ -71,15 +75,19 @@ TEST(expand, answers_unparsable_input_with_one_invocation_per_message) {
   for (const char* source : sources) {
     const lexed_source lexed = test::lex_ok(source);
     const parse_result parsed = parse_derive_input(lexed.tokens);
-    ASSERT_FALSE(parsed.ok()) << source;
-    const token_stream out = expand(lexed.tokens);
-    EXPECT_EQ(out.size(), parsed.errors.size() * 9) << source;
-    EXPECT_EQ(test::dump(out, lexed), test::dump(compile_errors(parsed.errors), lexed)) << source;
+    ASSERT_FALSE(parsed.ok) << source;
+    const expansion out = expand(lexed.tokens);
+    token_stream expected;
+    text_arena texts;
+    builder b(expected, texts);
+    write_compile_error(b, parsed.error);
+    EXPECT_EQ(out.tokens.size(), 9u) << source;
+    EXPECT_EQ(test::dump(out.tokens, lexed), test::dump(expected, lexed)) << source;
   }
 }
 
 TEST(expand, ignores_generics_visibility_item_attributes_and_discriminants) {
-  const std::string plain = print_source(expand(test::lex_ok("enum E { A, B }").tokens));
+  const std::string plain = print_source(expand(test::lex_ok("enum E { A, B }").tokens).tokens);
   const char* variants[] = {
       "pub enum E { A, B }",
       "pub(in crate::x) enum E { A = 1, B = 1 << 4 }",
@@ -87,12 +95,12 @@ TEST(expand, ignores_generics_visibility_item_attributes_and_discriminants) {
       "enum E<'a, T: Clone + 'a = u8, const N: usize = 3> where T: Copy { A, B, }",
   };
   for (const char* source : variants)
-    EXPECT_EQ(print_source(expand(test::lex_ok(source).tokens)), plain) << source;
+    EXPECT_EQ(print_source(expand(test::lex_ok(source).tokens).tokens), plain) << source;
 }
 
 // True when item 1 names the error type through the trait.
 bool qualifies_error_type(const std::string& source) {
-  for (const token& t : expand(test::lex_ok(source).tokens))
+  for (const token& t : expand(test::lex_ok(source).tokens).tokens)
     if (t.is_ident("as")) return true;
   return false;
 }

@@ -50,7 +50,8 @@ TEST_P(derive_golden, matches_reviewed_dump) {
   const std::string source = read_file(fixture_path(std::string(c.name) + ".rs"));
   ASSERT_FALSE(source.empty()) << "missing fixture " << c.name << ".rs";
   const lexed_source lexed = test::lex_ok(source);
-  const std::vector<token_stream> items = split_items(expand(lexed.tokens));
+  const expansion out = expand(lexed.tokens);
+  const std::vector<token_stream> items = split_items(out.tokens);
   ASSERT_EQ(items.size(), 3u);
 
   std::string actual;

@@ -18,10 +18,11 @@ std::string unwrap_message(const std::string& reader_message) {
 // The valid values' literal texts joined by `|`, or `abort: MESSAGE`.
 std::string valid_values_of(const token_stream& ts) {
   const parse_result parsed = parse_derive_input(ts);
-  if (!parsed.ok()) return "parse error: " + parsed.errors[0].text;
+  if (!parsed.ok) return "parse error: " + std::string(parsed.error.text);
   try {
     std::string out;
-    for (const valid_value& v : valid_value_pass(ts, parsed.input)) {
+    text_arena texts;
+    for (const valid_value& v : read_variant_model(ts, parsed.input, texts).values) {
       if (!out.empty()) out += '|';
       out += v.literal.text;
     }
@@ -119,7 +120,7 @@ token_stream wrap_none(token_stream ts, std::size_t begin, std::size_t end) {
   group.kind = token_kind::group;
   group.delim = delimiter::none;
   group.size = static_cast<std::uint32_t>(end - begin);
-  ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(begin), group);
+  ts.insert(ts.begin() + begin, &group, &group + 1);
   return ts;
 }
 
@@ -131,8 +132,8 @@ std::size_t index_of(const token_stream& ts, const char* text, std::size_t from 
 }
 
 TEST(helper_attribute_reader, looks_through_invisible_groups) {
-  const token_stream ts =
-      test::lex_ok(R"(enum E { #[tandril(alias = "a", name = "n")] V })").tokens;
+  const lexed_source lexed = test::lex_ok(R"(enum E { #[tandril(alias = "a", name = "n")] V })");
+  const token_stream& ts = lexed.tokens;
   const std::size_t alias = index_of(ts, "alias");
   const std::size_t a = index_of(ts, "\"a\"");
   const std::size_t name = index_of(ts, "name");
@@ -144,7 +145,8 @@ TEST(helper_attribute_reader, looks_through_invisible_groups) {
   // a literal inside a fragment inside a fragment
   EXPECT_EQ(valid_values_of(wrap_none(wrap_none(ts, n, n + 1), n, n + 2)), R"("n"|"a")");
   // an expression fragment holding more than a literal is still no literal
-  const token_stream neg = test::lex_ok("enum E { #[tandril(alias = -1)] V }").tokens;
+  const lexed_source negative = test::lex_ok("enum E { #[tandril(alias = -1)] V }");
+  const token_stream& neg = negative.tokens;
   std::size_t minus = 0;
   while (minus < neg.size() && !neg[minus].is_punct('-')) ++minus;
   ASSERT_LT(minus, neg.size());
@@ -187,26 +189,27 @@ TEST(variant_checks, rejects_fields_and_stops_at_the_first_fault) {
 std::string rows_of(const std::string& source) {
   const lexed_source lexed = test::lex_ok(source);
   const parse_result parsed = parse_derive_input(lexed.tokens);
-  if (!parsed.ok()) return "parse error: " + parsed.errors[0].text;
-  const std::vector<valid_value> values = valid_value_pass(lexed.tokens, parsed.input);
+  if (!parsed.ok) return "parse error: " + std::string(parsed.error.text);
+  text_arena texts;
+  const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
   std::string out;
   std::size_t next_value = 0;
-  for (const description_row& row : description_pass(lexed.tokens, parsed.input)) {
-    for (std::size_t i = 0; i < row.names.size(); ++i) {
-      out += (i ? "|" : "") + row.names[i].text;
-      // a row's names are that variant's entries of the valid value list
-      EXPECT_EQ(row.names[i].text, values.at(next_value).literal.text) << source;
-      EXPECT_EQ(row.names[i].sp, values.at(next_value++).literal.sp) << source;
-    }
+  for (const description_row& row : m.rows) {
+    // a row's names are that variant's entries of the valid value list, in turn
+    EXPECT_EQ(row.values_begin, next_value) << source;
+    for (std::size_t i = row.values_begin; i < row.values_end; ++i)
+      out += (i != row.values_begin ? "|" : "") + std::string(m.values[i].literal.text);
+    next_value = row.values_end;
     out += " /";
-    for (std::size_t d : row.docs) out += " " + lexed.tokens[d].text;
+    for (std::size_t d = row.docs_begin; d < row.docs_end; ++d)
+      out += " " + std::string(lexed.tokens[m.docs[d]].text);
     out += ";";
   }
-  EXPECT_EQ(next_value, values.size()) << source;
+  EXPECT_EQ(next_value, m.values.size()) << source;
   return out;
 }
 
-TEST(description_pass, takes_doc_strings_and_the_same_names) {
+TEST(variant_model, rows_take_doc_strings_and_the_same_names) {
   const struct {
     const char* source;
     const char* expected;
@@ -226,31 +229,34 @@ TEST(description_pass, takes_doc_strings_and_the_same_names) {
   for (const auto& c : cases) EXPECT_EQ(rows_of(c.source), c.expected) << c.source;
 }
 
-TEST(description_pass, looks_through_an_invisible_group_around_the_doc_literal) {
+TEST(variant_model, looks_through_an_invisible_group_around_the_doc_literal) {
   lexed_source lexed = test::lex_ok(R"(enum E { #[doc = r" via macro"] A })");
   const std::size_t lit = index_of(lexed.tokens, "r\" via macro\"");
   const token_stream ts = wrap_none(lexed.tokens, lit, lit + 1);
   const parse_result parsed = parse_derive_input(ts);
-  ASSERT_TRUE(parsed.ok());
-  const std::vector<description_row> rows = description_pass(ts, parsed.input);
-  ASSERT_EQ(rows.size(), 1u);
-  ASSERT_EQ(rows[0].docs.size(), 1u);
-  EXPECT_EQ(ts[rows[0].docs[0]].text, "r\" via macro\"");
+  ASSERT_TRUE(parsed.ok);
+  text_arena texts;
+  const variant_model m = read_variant_model(ts, parsed.input, texts);
+  ASSERT_EQ(m.rows.size(), 1u);
+  ASSERT_EQ(m.docs.size(), 1u);
+  EXPECT_EQ(ts[m.docs[0]].text, "r\" via macro\"");
 }
 
-TEST(valid_value_pass, keeps_user_spans_and_gives_defaults_the_call_site) {
+TEST(variant_model, keeps_user_spans_and_gives_defaults_the_call_site) {
   const lexed_source lexed = test::lex_ok("enum E {\n  #[tandril(alias = \"x\")]\n  A,\n}");
   const parse_result parsed = parse_derive_input(lexed.tokens);
-  ASSERT_TRUE(parsed.ok());
-  const std::vector<valid_value> values = valid_value_pass(lexed.tokens, parsed.input);
+  ASSERT_TRUE(parsed.ok);
+  text_arena texts;
+  const pod_vector<valid_value> values =
+      read_variant_model(lexed.tokens, parsed.input, texts).values;
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(values[0].literal.sp, call_site);
   const source_position user = lexed.positions.at(values[1].literal.sp);
   EXPECT_EQ(user.line, 2u);
   EXPECT_EQ(user.column, 21u);
-  // both entries select the variant through its input identifier
-  EXPECT_EQ(values[0].ident, values[1].ident);
-  EXPECT_EQ(lexed.tokens[values[1].ident].text, "A");
+  // both entries select the same variant
+  EXPECT_EQ(values[0].variant, 0u);
+  EXPECT_EQ(values[1].variant, 0u);
 }
 
 }  // namespace

@@ -63,20 +63,19 @@ std::string attribute_text(const token_stream& ts, const attribute& a) {
 // for the field count and a trailing `=` for a discriminant.
 std::string summary(const token_stream& ts) {
   const parse_result r = parse_derive_input(ts);
-  if (!r.ok()) return "error: " + r.errors.front().text;
+  if (!r.ok) return "error: " + std::string(r.error.text);
   const derive_input& in = r.input;
   std::string out = in.data == data_kind::enum_     ? "enum "
                     : in.data == data_kind::struct_ ? "struct "
                                                     : "union ";
   out += ts[in.ident].text;
-  for (const attribute& a : in.attrs) out += " " + attribute_text(ts, a);
+  for (std::size_t k = 0; k < in.item_attrs; ++k) out += " " + attribute_text(ts, in.attrs[k]);
   for (const variant& v : in.variants) {
     out += " |";
-    for (const attribute& a : v.attrs) out += " " + attribute_text(ts, a);
-    out += " " + ts[v.ident].text;
+    for (const attribute& a : in.attributes_of(v)) out += " " + attribute_text(ts, a);
+    out += " " + std::string(ts[v.ident].text);
     if (v.fields == fields_kind::unnamed) out += "(" + std::to_string(v.field_count) + ")";
     if (v.fields == fields_kind::named) out += "{" + std::to_string(v.field_count) + "}";
-    if (v.fields_empty() != (v.field_count == 0)) ADD_FAILURE() << "fields_empty disagrees";
     if (v.has_discriminant) out += " =";
   }
   return out;
@@ -173,10 +172,10 @@ TEST(item_parser, tests_attribute_paths) {
   for (const auto& c : cases) {
     const lexed_source lexed = lex_fragments(std::string("enum E { ") + c.attr + " A }");
     const parse_result r = parse_derive_input(lexed.tokens);
-    ASSERT_TRUE(r.ok()) << c.attr << ": " << r.errors.front().text;
+    ASSERT_TRUE(r.ok) << c.attr << ": " << r.error.text;
     ASSERT_EQ(r.input.variants.size(), 1u);
-    ASSERT_EQ(r.input.variants[0].attrs.size(), 1u);
-    EXPECT_EQ(path_is(r.input.variants[0].attrs[0], "tandril"), c.is_tandril) << c.attr;
+    ASSERT_EQ(r.input.attrs.size(), 1u);
+    EXPECT_EQ(path_is(r.input.attrs[0], "tandril"), c.is_tandril) << c.attr;
   }
 }
 
@@ -262,10 +261,10 @@ TEST(item_parser, rejects_what_is_no_derive_input) {
   for (const auto& c : cases) {
     const lexed_source lexed = test::lex_ok(c.source);
     const parse_result r = parse_derive_input(lexed.tokens);
-    ASSERT_FALSE(r.ok()) << c.source;
-    EXPECT_EQ(r.errors.front().text, c.message) << c.source;
-    EXPECT_EQ(span_text(lexed, r.errors.front().start), c.start) << c.source;
-    EXPECT_EQ(span_text(lexed, r.errors.front().end), c.end) << c.source;
+    ASSERT_FALSE(r.ok) << c.source;
+    EXPECT_EQ(r.error.text, c.message) << c.source;
+    EXPECT_EQ(span_text(lexed, r.error.start), c.start) << c.source;
+    EXPECT_EQ(span_text(lexed, r.error.end), c.end) << c.source;
   }
 }
 
@@ -308,8 +307,10 @@ TEST(item_parser, looks_through_macro_rules_fragments) {
 TEST(item_parser, meta_fragment_ranges_point_inside_the_group) {
   const lexed_source lexed = lex_fragments("enum E { #[@(tandril(alias = \"x\"))] A }");
   const parse_result r = parse_derive_input(lexed.tokens);
-  ASSERT_TRUE(r.ok());
-  const attribute& a = r.input.variants.at(0).attrs.at(0);
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.input.variants.size(), 1u);
+  ASSERT_EQ(r.input.attrs.size(), 1u);
+  const attribute& a = r.input.attrs[0];
   ASSERT_EQ(a.style, attr_style::list);
   EXPECT_TRUE(lexed.tokens[a.bracket].is_group(delimiter::bracket));
   EXPECT_TRUE(lexed.tokens[a.bracket + 1].is_group(delimiter::none));
@@ -328,7 +329,8 @@ void nest(builder& b, delimiter d, std::size_t depth, const char* inner) {
 TEST(item_parser, a_million_nested_groups_cost_no_stack) {
   constexpr std::size_t depth = 1000000;
   token_stream ts;
-  builder b(ts);
+  text_arena texts;
+  builder b(ts, texts);
   b.ident("enum").ident("E").open(delimiter::brace);
   // #[a((((..))))] A
   b.punct("#").open(delimiter::bracket).ident("a");
@@ -354,10 +356,14 @@ TEST(item_parser, a_million_nested_groups_cost_no_stack) {
   b.close();
 
   const parse_result r = parse_derive_input(ts);
-  ASSERT_TRUE(r.ok()) << r.errors.front().text;
+  ASSERT_TRUE(r.ok) << r.error.text;
   ASSERT_EQ(r.input.variants.size(), 4u);
-  EXPECT_EQ(r.input.variants[0].attrs.at(0).style, attr_style::list);
-  EXPECT_TRUE(path_is(r.input.variants[1].attrs.at(0), "tandril"));
+  const variant& a = r.input.variants[0];
+  const variant& b2 = r.input.variants[1];
+  ASSERT_EQ(a.attrs_end - a.attrs_begin, 1u);
+  ASSERT_EQ(b2.attrs_end - b2.attrs_begin, 1u);
+  EXPECT_EQ(r.input.attrs[a.attrs_begin].style, attr_style::list);
+  EXPECT_TRUE(path_is(r.input.attrs[b2.attrs_begin], "tandril"));
   EXPECT_EQ(r.input.variants[2].field_count, 1u);
   EXPECT_TRUE(r.input.variants[2].has_discriminant);
   EXPECT_EQ(ts[r.input.variants[3].ident].text, "D");

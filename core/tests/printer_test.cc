@@ -84,7 +84,8 @@ TEST(printer_round_trip, lexer_fixtures_survive_both_forms) {
 // lexer never makes before another punctuation: `>` then `::` must not glue.
 TEST(printer_round_trip, builder_spacing_survives) {
   token_stream ts;
-  builder b(ts);
+  text_arena texts;
+  builder b(ts, texts);
   b.ident("Vec").punct("<").ident("u8").punct(">").punct("::").ident("new");
   b.open(delimiter::parenthesis).close().punct(";");
   b.punct("&").lifetime("static").ident("str").punct("=").punct("=>").punct("!");
@@ -108,7 +109,8 @@ TEST(print_source, one_line_with_proc_macro_blanks) {
 
 TEST(print_source, none_groups_print_their_contents) {
   token_stream ts;
-  builder b(ts);
+  text_arena texts;
+  builder b(ts, texts);
   b.ident("pub").open(delimiter::none).close().ident("enum");
   b.open(delimiter::none).literal("1").punct("&").close().literal("2");
   EXPECT_EQ(print_source(ts), "pub enum 1 & 2");
@@ -183,7 +185,8 @@ TEST(print_pretty, small_blocks_and_use_lists_stay_inline) {
 TEST(print_dump, records_and_spans) {
   lexed_source src = test::lex_ok("a\n  ('b' x \"multi\\\nline\")");
   token_stream ts = src.tokens;
-  builder(ts).punct("=>").open(delimiter::none).ident("made").close();
+  text_arena texts;
+  builder(ts, texts).punct("=>").open(delimiter::none).ident("made").close();
   EXPECT_EQ(print_dump(ts, src.positions, 2),
             "  ident a @1:1\n"
             "  group ( @2:3\n"
@@ -204,7 +207,8 @@ TEST(print_dump, quote_escapes_for_abort_lines) {
 
 token_stream nested(delimiter d, std::size_t depth) {
   token_stream ts;
-  builder b(ts);
+  text_arena texts;
+  builder b(ts, texts);
   for (std::size_t k = 0; k < depth; ++k) b.open(d);
   b.ident("x");
   for (std::size_t k = 0; k < depth; ++k) b.close();

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "syntax/lexer.h"
-#include "syntax/printer.h"
+#include "text/lexer.h"
+#include "text/printer.h"
 
 namespace tandril::test {
 

@@ -21,6 +21,7 @@ struct source_position {
 /// What the lexer made: the tokens, and the position of every span they use.
 /// `positions[0]` stands for the call site and has line 0.
 struct lexed_source {
+  text_arena texts;  // the tokens' texts
   token_stream tokens;
   std::vector<source_position> positions;
 };

@@ -2,12 +2,12 @@
 // rustc's lexer hands them to a proc macro, doc comments included. It checks
 // what rustc's lexer checks (literal escapes, digits, delimiters) and stops at
 // the first fault; it knows nothing of the grammar above tokens.
-#include "syntax/lexer.h"
+#include "text/lexer.h"
 
 #include <cstring>
 
-#include "syntax/unicode.h"
 #include "syntax/utf8.h"
+#include "text/unicode.h"
 
 namespace tandril {
 namespace lexer_detail {
@@ -243,12 +243,14 @@ void lexer::push_literal(std::size_t begin, std::size_t end) {
   token& t = push(token_kind::literal, begin);
   std::string_view text = src_.substr(begin, end - begin);
   if (text.find('\r') == std::string_view::npos) {
-    t.text.assign(text);
+    t.text = out_.texts.copy(text);
     return;
   }
-  t.text.reserve(text.size());
+  std::string plain;
+  plain.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) t.text += text[i];
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) plain += text[i];
+  t.text = out_.texts.copy(plain);
 }
 
 // `#!` at the very start is a shebang line unless what follows it, past
@@ -365,7 +367,7 @@ bool lexer::doc_comment(std::size_t start, bool inner, std::size_t begin, std::s
   push(token_kind::group, start).delim = delimiter::bracket;
   push(token_kind::ident, start).text = "doc";
   push_punct('=', spacing::alone, start);
-  push(token_kind::literal, start).text = std::move(text);
+  push(token_kind::literal, start).text = out_.texts.copy(text);
   out_.tokens[group].size = 3;
   return true;
 }
@@ -375,7 +377,7 @@ bool lexer::plain_ident(std::size_t start) {
   char next = at(end);
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
-  push(token_kind::ident, start).text.assign(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -389,7 +391,7 @@ bool lexer::raw_ident(std::size_t start) {
   std::string_view name = src_.substr(start + 2, end - start - 2);
   if (is_raw_forbidden(name))
     return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
-  push(token_kind::ident, start).text.assign(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -639,7 +641,7 @@ bool lexer::quote() {
     if (is_raw_forbidden(name))
       return fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
     push_punct('\'', spacing::joint, start);
-    push(token_kind::ident, start).text.assign(src_.substr(first, end - first));
+    push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
     pos_ = end;
     return true;
   }
@@ -649,7 +651,7 @@ bool lexer::quote() {
   if (at(end) == '#')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push_punct('\'', spacing::joint, start);
-  push(token_kind::ident, start).text.assign(src_.substr(first, end - first));
+  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
   pos_ = end;
   return true;
 }

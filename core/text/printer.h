@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "syntax/lexer.h"
 #include "syntax/token.h"
+#include "text/lexer.h"
 
 namespace tandril {
 

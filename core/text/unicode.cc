@@ -2,7 +2,7 @@
 // `proc_macro::Ident::new` accepts, what `char::escape_debug` escapes), so
 // the lexer agrees with the compiler on Unicode 16 rather than on whatever
 // the host's C library knows.
-#include "syntax/unicode.h"
+#include "text/unicode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // stream with an explicit stack of open groups, never recursion on depth.
 // The pretty form only chooses blanks and line breaks; it never changes a
 // token, so what it prints lexes back to the same trees.
-#include "syntax/printer.h"
+#include "text/printer.h"
 
 #include <cstddef>
 #include <initializer_list>

@@ -1,0 +1,39 @@
+// The three generated items, each written whole into the output by its own
+// generator from the derive input and the variant model, and the fragments
+// that more than one of them writes.
+#pragma once
+
+#include <cstddef>
+
+#include "derive/variant_model.h"
+#include "syntax/builder.h"
+#include "syntax/item.h"
+#include "syntax/token.h"
+
+namespace tandril {
+
+/// Item 1: `impl ::std::str::FromStr for E`, a case-insensitive match over
+/// the valid values with a fallback that lists them.
+void write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
+                         const variant_model& m);
+
+/// Item 2: `impl ::std::fmt::Display for E`, each variant writing its identifier.
+void write_display_impl(builder& b, const token_stream& ts, const derive_input& input,
+                        const variant_model& m);
+
+/// Item 3: `impl E` with `variants()` and `descriptions()`.
+void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
+                        const variant_model& m);
+
+/// `E::V`, `E::V()` or `E::V {}`: a variant declared with an empty field list
+/// is only a value with that list written out.
+void write_variant_path(builder& b, const token_stream& ts, const derive_input& input,
+                        const variant& v);
+
+/// The value list: each valid value's literal followed by `,`.
+void write_value_list(builder& b, const variant_model& m);
+
+/// `::std::` followed by `module::name`, as generated code names the standard library.
+void write_std_path(builder& b, const char* module, const char* name);
+
+}  // namespace tandril

@@ -1,0 +1,115 @@
+// A growable array of plain data, for everything the core keeps in a list.
+// Growth and release are one untyped function each, shared by every element
+// type, so that a new element type costs a few one-line inline functions
+// rather than a container's worth of templates: what the crate compiles,
+// every user compiles on every cold build.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <type_traits>
+
+namespace tandril {
+namespace detail {
+
+struct raw_buffer {
+  void* data = nullptr;
+  std::size_t size = 0;      // elements in use
+  std::size_t capacity = 0;  // elements allocated
+};
+
+/// Makes room for at least `min_capacity` elements of `element_size` bytes,
+/// keeping the contents. Throws `std::bad_alloc`.
+void grow(raw_buffer& b, std::size_t element_size, std::size_t min_capacity);
+/// Copies `count` elements from `from` to `to`, which may overlap.
+void move_bytes(void* to, const void* from, std::size_t count, std::size_t element_size);
+void release(raw_buffer& b);
+
+}  // namespace detail
+
+template <class T>
+class pod_vector {
+  static_assert(std::is_trivially_copyable<T>::value, "pod_vector holds plain data only");
+
+ public:
+  pod_vector() = default;
+  pod_vector(const pod_vector& other) { insert(end(), other.begin(), other.end()); }
+  pod_vector(pod_vector&& other) noexcept : b_(other.b_) { other.b_ = {}; }
+  pod_vector& operator=(const pod_vector& other) {
+    if (this != &other) {
+      clear();
+      insert(end(), other.begin(), other.end());
+    }
+    return *this;
+  }
+  pod_vector& operator=(pod_vector&& other) noexcept {
+    if (this != &other) {
+      detail::release(b_);
+      b_ = other.b_;
+      other.b_ = {};
+    }
+    return *this;
+  }
+  ~pod_vector() { detail::release(b_); }
+
+  std::size_t size() const { return b_.size; }
+  bool empty() const { return b_.size == 0; }
+  T* data() { return static_cast<T*>(b_.data); }
+  const T* data() const { return static_cast<const T*>(b_.data); }
+  T* begin() { return data(); }
+  T* end() { return data() + b_.size; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + b_.size; }
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T& back() { return data()[b_.size - 1]; }
+  const T& back() const { return data()[b_.size - 1]; }
+
+  void reserve(std::size_t n) {
+    if (n > b_.capacity) detail::grow(b_, sizeof(T), n);
+  }
+  /// A new value-initialised element at the end.
+  T& emplace_back() {
+    reserve(b_.size + 1);
+    return *::new (static_cast<void*>(data() + b_.size++)) T();
+  }
+  void push_back(const T& value) {
+    const T copy = value;  // `value` may live in the storage that grows
+    emplace_back() = copy;
+  }
+  void pop_back() { --b_.size; }
+  void clear() { b_.size = 0; }
+  void resize(std::size_t n) {
+    reserve(n);
+    while (b_.size < n) emplace_back();
+    b_.size = n;
+  }
+  /// Inserts a copy of `[first, last)` before `at`; the range may lie in this vector.
+  T* insert(T* at, const T* first, const T* last) {
+    const std::size_t offset = static_cast<std::size_t>(at - data());
+    const std::size_t count = static_cast<std::size_t>(last - first);
+    if (count == 0) return data() + offset;
+    if (first >= begin() && first < end()) {
+      pod_vector copy;
+      copy.insert(copy.end(), first, last);
+      return insert(data() + offset, copy.begin(), copy.end());
+    }
+    reserve(b_.size + count);
+    detail::move_bytes(data() + offset + count, data() + offset, b_.size - offset, sizeof(T));
+    detail::move_bytes(data() + offset, first, count, sizeof(T));
+    b_.size += count;
+    return data() + offset;
+  }
+  T* erase(T* first, T* last) {
+    const std::size_t count = static_cast<std::size_t>(last - first);
+    detail::move_bytes(first, last, static_cast<std::size_t>(end() - last), sizeof(T));
+    b_.size -= count;
+    return first;
+  }
+  T* erase(T* at) { return erase(at, at + 1); }
+
+ private:
+  detail::raw_buffer b_;
+};
+
+}  // namespace tandril

@@ -1,0 +1,63 @@
+// The text arena behind token texts: large blocks, each allocated once and
+// freed with the arena, so that a view into one stays valid for the call.
+#include "syntax/token.h"
+
+namespace tandril {
+namespace {
+
+constexpr std::size_t block_size = 16 * 1024;
+
+}  // namespace
+
+text_arena::text_arena(text_arena&& other) noexcept
+    : blocks_(static_cast<pod_vector<char*>&&>(other.blocks_)),
+      used_(other.used_),
+      capacity_(other.capacity_) {
+  other.blocks_.clear();
+  other.used_ = other.capacity_ = 0;
+}
+
+text_arena& text_arena::operator=(text_arena&& other) noexcept {
+  if (this != &other) {
+    release();
+    blocks_ = static_cast<pod_vector<char*>&&>(other.blocks_);
+    used_ = other.used_;
+    capacity_ = other.capacity_;
+    other.used_ = other.capacity_ = 0;
+  }
+  return *this;
+}
+
+text_arena::~text_arena() { release(); }
+
+void text_arena::release() {
+  for (char* block : blocks_) delete[] block;
+  blocks_.clear();
+}
+
+char* text_arena::room(std::size_t n) {
+  if (blocks_.empty() || capacity_ - used_ < n) {
+    const std::size_t size = n > block_size ? n : block_size;
+    blocks_.reserve(blocks_.size() + 1);  // so that the push below cannot throw
+    blocks_.push_back(new char[size]);
+    used_ = 0;
+    capacity_ = size;
+  }
+  return blocks_.back() + used_;
+}
+
+std::string_view text_arena::keep(const char* begin, const char* end) {
+  used_ = static_cast<std::size_t>(end - blocks_.back());
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::string_view text_arena::join(std::string_view head, std::string_view tail) {
+  if (head.empty() && tail.empty()) return {};
+  char* at = room(head.size() + tail.size());
+  char* end = at;
+  for (char c : head) *end++ = c;
+  for (char c : tail) *end++ = c;
+  return keep(at, end);
+}
+
+}  // namespace tandril
