@@ -66,19 +66,16 @@ const char* read_helper_attribute(const token_stream& ts, const attribute& a,
 
   std::size_t i = 0;
   while (i < n) {
-    // The key: `::`? ident (`::` ident)*, keywords taken as identifiers.
+    // The key: `::`? ident (`::` ident)*, keywords taken as identifiers. A
+    // `::` that no identifier follows is not part of it: the key ends before.
     const bool leading_sep = path_sep_at(i);
     if (leading_sep) i += 2;
     const std::size_t first = i;
-    std::size_t segments = 0;
-    for (;;) {
-      if (i >= n || tok(i).kind != token_kind::ident)
-        return i < n && tok(i).kind == token_kind::literal ? unexpected_literal : unexpected_token;
-      ++i;
+    if (i >= n || tok(i).kind != token_kind::ident)
+      return i < n && tok(i).kind == token_kind::literal ? unexpected_literal : unexpected_token;
+    std::size_t segments = 1;
+    for (++i; path_sep_at(i) && i + 2 < n && tok(i + 2).kind == token_kind::ident; i += 3)
       ++segments;
-      if (!path_sep_at(i)) break;
-      i += 2;
-    }
 
     const bool one_ident = !leading_sep && segments == 1;
     const bool is_alias = one_ident && tok(first).text == "alias";

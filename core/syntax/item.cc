@@ -9,15 +9,18 @@
 namespace tandril {
 namespace {
 
-// Words that can never name an item, variant, field or parameter. Weak
-// keywords (`union`, `default`, `auto`, `macro_rules`, `raw`, `safe`) can.
+// Words that can never name an item, variant, field or parameter: the strict
+// and reserved keywords of every edition. Words that are keywords only in some
+// editions (`async`, `await`, `dyn`, `try`, `gen`) arrive as identifiers from
+// the others, and the derive cannot tell the edition, so they can; so can the
+// weak keywords (`union`, `default`, `auto`, `macro_rules`, `raw`, `safe`).
 constexpr std::string_view reserved_words[] = {
-    "_",        "abstract", "as",     "async",    "await", "become", "box",    "break",  "const",
-    "continue", "crate",    "do",     "dyn",      "else",  "enum",   "extern", "false",  "final",
-    "fn",       "for",      "if",     "impl",     "in",    "let",    "loop",   "macro",  "match",
-    "mod",      "move",     "mut",    "override", "priv",  "pub",    "ref",    "return", "self",
-    "Self",     "static",   "struct", "super",    "trait", "true",   "try",    "type",   "typeof",
-    "unsafe",   "unsized",  "use",    "virtual",  "where", "while",  "yield",
+    "_",      "abstract", "as",      "become",   "box",     "break", "const", "continue",
+    "crate",  "do",       "else",    "enum",     "extern",  "false", "final", "fn",
+    "for",    "if",       "impl",    "in",       "let",     "loop",  "macro", "match",
+    "mod",    "move",     "mut",     "override", "priv",    "pub",   "ref",   "return",
+    "self",   "Self",     "static",  "struct",   "super",   "trait", "true",  "type",
+    "typeof", "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",
 };
 
 bool is_reserved(std::string_view text) {

@@ -94,6 +94,11 @@ TEST(item_parser, reads_every_item_form) {
        "enum E | A | B(0) | C{0} | D(1) | F{1} | G(2)"},
       {"enum E {}", "enum E"},
       {"enum r#enum { r#match, Größe }", "enum r#enum | r#match | Größe"},
+      // keywords of some editions only are identifiers as they arrive
+      {"enum async { try, dyn, await, gen, union, A }",
+       "enum async | try | dyn | await | gen | union | A"},
+      {"struct dyn<async, const try: u8> where async: gen { await: async, gen: dyn }",
+       "struct dyn"},
       {"struct S;", "struct S"},
       {"struct union;", "struct union"},
       {"pub struct S<T>(pub T, pub(crate) Vec<T>, pub (u8, u16), crate::X) where T: Copy;",
@@ -265,6 +270,20 @@ TEST(item_parser, rejects_what_is_no_derive_input) {
     EXPECT_EQ(r.error.text, c.message) << c.source;
     EXPECT_EQ(span_text(lexed, r.error.start), c.start) << c.source;
     EXPECT_EQ(span_text(lexed, r.error.end), c.end) << c.source;
+  }
+}
+
+TEST(item_parser, refuses_the_words_no_edition_allows_as_identifiers) {
+  // strict keywords of every edition, `_`, and the words reserved in all
+  const char* const words[] = {"fn",    "struct", "self",    "Self",     "super",
+                               "crate", "static", "_",       "abstract", "become",
+                               "box",   "do",     "final",   "macro",    "override",
+                               "priv",  "typeof", "unsized", "virtual",  "yield"};
+  for (const char* w : words) {
+    EXPECT_EQ(summary(std::string("enum ") + w + " {}"), "error: expected identifier") << w;
+    EXPECT_EQ(summary(std::string("enum E { A, ") + w + " }"), "error: expected identifier") << w;
+    EXPECT_EQ(summary(std::string("struct S { ") + w + ": u8 }"), "error: expected identifier")
+        << w;
   }
 }
 

@@ -47,23 +47,32 @@ pub fn rustc() -> Command {
     Command::new(env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()))
 }
 
-/// Compiles `source` as a binary crate against `library`; with `run`, also runs it.
+/// Compiles `source` as a binary crate against `library`; with `run`, also
+/// runs it. The crate's edition is 2021 unless a `_in` variant names another.
 pub struct Build {
     pub compile: Output,
     pub run: Option<Output>,
 }
 
 pub fn compile(dir: &Path, name: &str, source: &str, library: &Path, run: bool) -> Build {
+    compile_in("2021", dir, name, source, library, run)
+}
+
+pub fn compile_in(edition: &str, dir: &Path, name: &str, source: &str, library: &Path, run: bool) -> Build {
     let src = dir.join(format!("{name}.rs"));
     fs::write(&src, source).expect("write source");
-    compile_file(dir, &src, library, run)
+    compile_file_in(edition, dir, &src, library, run)
 }
 
 pub fn compile_file(dir: &Path, src: &Path, library: &Path, run: bool) -> Build {
+    compile_file_in("2021", dir, src, library, run)
+}
+
+pub fn compile_file_in(edition: &str, dir: &Path, src: &Path, library: &Path, run: bool) -> Build {
     let stem = src.file_stem().and_then(|s| s.to_str()).expect("file name");
     let exe = dir.join(format!("{stem}{}", env::consts::EXE_SUFFIX));
     let mut cmd = rustc();
-    cmd.args(["--edition", "2021", "--crate-type", "bin", "--color", "never"])
+    cmd.args(["--edition", edition, "--crate-type", "bin", "--color", "never"])
         .arg("--extern")
         .arg(format!("tandril={}", library.display()))
         .arg(src)

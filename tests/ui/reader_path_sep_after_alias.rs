@@ -1,0 +1,9 @@
+use tandril::Tandril;
+
+#[derive(Tandril)]
+enum Mode {
+    #[tandril(alias:: = "fast")]
+    Fast,
+}
+
+fn main() {}
