@@ -1,0 +1,127 @@
+// Outer attributes and visibility, as the item parser reads them: the meta
+// of `#[...]` is located (path, list or name-value), never interpreted.
+#include "syntax/parse.h"
+
+namespace tandril {
+namespace detail {
+namespace {
+
+// A path without generic arguments, as attributes and `pub(in ..)` take
+// it: an optional leading `::`, then identifiers (keywords too) joined by `::`.
+bool parse_mod_path(cursor& c) {
+  if (c.joint(':', ':')) c.bump(2);
+  for (;;) {
+    if (!c.any_ident()) return c.fail("expected identifier");
+    c.bump();
+    if (!c.joint(':', ':')) return true;
+    c.bump(2);
+  }
+}
+
+// The meta inside `#[...]`: `path`, `path(..)` / `path[..]` / `path{..}`, or
+// `path = value`. `#[$m]` puts the meta in an invisible group, `#[$p = ..]`
+// the path, `#[doc = $l]` the value; each is looked through.
+bool parse_meta(cursor brackets, attribute& a) {
+  cursor c = brackets.inside();
+  const token_stream& ts = c.ts();
+  c.dissolve();
+  const std::size_t begin = c.pos();
+  if (!parse_mod_path(c)) return false;
+  a.path = token_range{&ts, begin, c.pos()};
+  c.dissolve();
+  if (c.at_end()) {
+    a.style = attr_style::path;
+    return true;
+  }
+  const token& t = c.peek();
+  if (t.kind == token_kind::group && t.delim != delimiter::none) {
+    a.style = attr_style::list;
+    a.args = c.pos();
+    c.skip_tree();
+    c.dissolve();
+    return c.at_end() || c.fail("expected `]`");
+  }
+  if (t.is_punct('=')) {
+    a.style = attr_style::name_value;
+    token_range v{&ts, c.pos() + 1, c.end()};
+    while (!v.empty() && ts[v.begin].is_group(delimiter::none) && tree_end(ts, v.begin) == v.end)
+      v = contents(ts, v.begin);
+    if (v.empty()) {
+      c.seek(c.end());
+      return c.fail("expected expression");
+    }
+    a.value = v;
+    return true;
+  }
+  return c.fail("expected one of `(`, `::`, `=`, `[`, `]` or `{`");
+}
+
+// `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. In a tuple
+// field `pub (u8, u16)` is `pub` before a tuple type, as rustc reads it.
+bool parse_plain_visibility(cursor& c) {
+  if (!c.ident("pub")) return true;
+  c.bump();
+  if (!c.group(delimiter::parenthesis)) return true;
+  cursor g = c.inside();
+  g.dissolve();
+  if (g.ident("crate") || g.ident("self") || g.ident("super")) {
+    g.bump();
+    g.dissolve();
+    if (!g.at_end()) return true;  // `pub (crate::T)`: a tuple type
+  } else if (g.ident("in")) {
+    g.bump();
+    g.dissolve();
+    if (!parse_mod_path(g)) return false;
+    g.dissolve();
+    if (!g.at_end()) return g.fail("expected `)`");
+  } else {
+    return true;
+  }
+  c.skip_tree();
+  return true;
+}
+
+// A `$v:vis` fragment: an invisible group that is empty or starts with
+// `pub`. Any other invisible group here is a type (`$t:ty` in a tuple field).
+bool is_visibility_group(const cursor& c) {
+  cursor g = c.inside();
+  g.dissolve();
+  return g.at_end() || g.ident("pub");
+}
+
+}  // namespace
+
+bool parse_attributes(cursor& c, pod_vector<attribute>* out) {
+  const token_stream& ts = c.ts();
+  while (c.punct('#')) {
+    if (c.punct('!', 1)) {
+      const std::size_t last = c.group(delimiter::bracket, 2) ? c.pos() + 2 : c.pos() + 1;
+      return c.fail_spans(c.peek().sp, ts[last].sp,
+                          "an inner attribute is not permitted in this context");
+    }
+    if (!c.group(delimiter::bracket, 1)) return c.fail("expected `[`", 1);
+    attribute a;
+    a.pound = c.pos();
+    a.bracket = c.pos() + 1;
+    c.bump();
+    if (!parse_meta(c, a)) return false;
+    if (out) out->push_back(a);
+    c.skip_tree();
+  }
+  return true;
+}
+
+bool parse_visibility(cursor& c) {
+  if (!c.group(delimiter::none)) return parse_plain_visibility(c);
+  if (!is_visibility_group(c)) return true;
+  cursor g = c.inside();
+  g.dissolve();
+  if (!parse_plain_visibility(g)) return false;
+  g.dissolve();
+  if (!g.at_end()) return g.fail("unexpected token");
+  c.skip_tree();
+  return true;
+}
+
+}  // namespace detail
+}  // namespace tandril
