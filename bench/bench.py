@@ -659,9 +659,24 @@ def macro_build(label, cxxflags, rust_opt):
     return m
 
 
+CORE_DIRS = ("core/syntax", "core/text", "core/derive", "core/abi")
+CORE_UNIT = "core/core.cc"
+
+
 def core_sources():
-    return sorted(os.path.join(SNAPSHOT, d, f) for d in ("core/syntax", "core/derive", "core/abi")
-                  for f in os.listdir(os.path.join(SNAPSHOT, d)) if f.endswith(".cc"))
+    """What build.rs compiles: the one unit core/core.cc where the tree has it,
+    else every source file of the core (core/text only where it exists)."""
+    unit = os.path.join(SNAPSHOT, CORE_UNIT)
+    if os.path.exists(unit):
+        return [unit]
+    dirs = [os.path.join(SNAPSHOT, d) for d in CORE_DIRS if os.path.isdir(os.path.join(SNAPSHOT, d))]
+    return sorted(os.path.join(d, f) for d in dirs for f in os.listdir(d) if f.endswith(".cc"))
+
+
+def core_sources_text(count):
+    if os.path.exists(os.path.join(SNAPSHOT, CORE_UNIT)):
+        return "`%s`, the one unit that build.rs compiles" % CORE_UNIT
+    return "the core's %d sources one after another" % count
 
 
 def cxx_command(opt, src, obj):
@@ -680,7 +695,7 @@ def build_rs_level():
 
 
 def cxx_alone(opt):
-    """CPU seconds of compiling every core source in turn with build.rs's flags."""
+    """CPU seconds of compiling what build.rs compiles, file by file, with its flags."""
     objdir = os.path.join(WORK, "opt", "obj%s" % opt)
     os.makedirs(objdir, exist_ok=True)
     total = 0.0
@@ -740,13 +755,14 @@ def section_opt(tree):
         "",
         "CXXFLAGS set to the level (build.rs appends it after its own -O2, so it wins). Crate build: `cargo "
         "build --offline` of the tandril crate alone from an empty target directory, default jobs, %d rounds "
-        "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling the core's %d sources one "
-        "after another with build.rs's flags (median of %d); as one unit: the same sources `#include`d into one "
-        "file and compiled once. Front end: one enum of %s variants through "
-        "`-Zunpretty=expanded` with that build's proc-macro, %d rounds, the hand-written file in the same "
-        "rotation. The last row keeps the core at -O2 and builds the Rust binding optimised "
-        "(`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev build costs."
-        % (OPT_BUILD_ROUNDS, files, 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE), OPT_FRONTEND_ROUNDS),
+        "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling %s with build.rs's flags "
+        "(median of %d); as one unit: the same sources `#include`d into one file and compiled once. Front end: "
+        "one enum of %s variants through `-Zunpretty=expanded` with that build's proc-macro, %d rounds, the "
+        "hand-written file in the same rotation. The last row keeps the core at -O2 and builds the Rust binding "
+        "optimised (`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev "
+        "build costs."
+        % (OPT_BUILD_ROUNDS, core_sources_text(files), 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE),
+           OPT_FRONTEND_ROUNDS),
         "",
         table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "C++ as one unit CPU s", "proc-macro KiB",
                "front end s", "front end / -O2", "front end / hand"], rows),
