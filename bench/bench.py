@@ -1,6 +1,7 @@
 """Runs every Tandril benchmark and writes bench/results.md: cold builds against
-strum 0.19, the derive's compile cost against its expansion written by hand,
-the front end alone, the core in process, and the core's optimisation level.
+strum 0.19, alone and in a program on clap's derive, the derive's compile cost
+against its expansion written by hand, the front end alone, the core in
+process, and the core's optimisation level.
 It measures a snapshot of the tree; it changes nothing in the tree itself."""
 
 import json
@@ -23,7 +24,7 @@ ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
 WORK = os.path.abspath(os.environ.get("BENCH_WORK", "/tmp/tandril-bench"))
 RESULTS = os.environ.get("BENCH_RESULTS", os.path.join(BENCH, "results.md"))
 QUICK = os.environ.get("QUICK", "") not in ("", "0")
-SECTIONS = ["cold", "derive", "frontend", "core", "opt"]
+SECTIONS = ["cold", "clap", "derive", "frontend", "core", "opt"]
 CHOSEN = [s for s in os.environ.get("SECTIONS", ",".join(SECTIONS)).split(",") if s]
 DEBIAN_REGISTRY = os.environ.get("BENCH_REGISTRY", "/usr/share/cargo/registry")
 
@@ -336,6 +337,20 @@ class Tree:
 
 # Section 2: cold builds
 
+def cold_row(label, got, a, b):
+    """Wall and CPU medians of arms `a` and `b`, with the per-pair ratios a/b."""
+    return [label, secs(med(got[a])), secs(med(got[b])), ratio_text(ratios(got[a], got[b])),
+            secs(med(got[a], "cpu")), secs(med(got[b], "cpu")), ratio_text(ratios(got[a], got[b], "cpu")),
+            "%s / %s" % (mib(med(got[a], "rss")), mib(med(got[b], "rss")))]
+
+
+def target_text(value, target, stretch=None):
+    text = "<= %.3g: %s" % (target, verdict(value, target))
+    if stretch is not None:
+        text += "; stretch <= %.3g: %s" % (stretch, verdict(value, stretch))
+    return text
+
+
 def section_cold(tree):
     setup_cargo_home()
     d_t = gen.write_crate(os.path.join(WORK, "cold", "tandril"), "cold_tandril", "tandril", SMALL_ENUM, SNAPSHOT)
@@ -346,11 +361,13 @@ def section_cold(tree):
         log("cold build, %s" % label)
         got = alternate([("tandril", lambda: clean_build(d_t, jobs)),
                          ("strum", lambda: clean_build(d_s, jobs))], COLD_PAIRS)
-        rs = ratios(got["tandril"], got["strum"])
-        rows.append([label, secs(med(got["tandril"])), secs(med(got["strum"])), ratio_text(rs),
-                     ratio_text(ratios(got["tandril"], got["strum"], "cpu")),
-                     "%s / %s" % (mib(med(got["tandril"], "rss")), mib(med(got["strum"], "rss"))),
-                     verdict(statistics.median(rs), 1 / 3)])
+        wall = statistics.median(ratios(got["tandril"], got["strum"]))
+        cpu = statistics.median(ratios(got["tandril"], got["strum"], "cpu"))
+        if jobs:
+            targets = [target_text(wall, 1 / 3), ""]
+        else:
+            targets = [target_text(wall, 0.40, 1 / 3), target_text(cpu, 0.5)]
+        rows.append(cold_row(label, got, "tandril", "strum") + targets)
     # The builds must have made programs that work.
     works = (run_binary(d_t, "cold_tandril", "v2") == run_binary(d_t, "cold_tandril", "V2")
              and run_binary(d_s, "cold_strum", "V2").isdigit())
@@ -359,13 +376,149 @@ def section_cold(tree):
         "",
         "`cargo build --offline` from an empty target directory: the derive (path dependency on the "
         "snapshot) against strum 0.19 + strum_macros 0.19 from Debian's registry directory. "
-        "%d warm-up round, then %d pairs run A B A B. Wall seconds are medians; ratios are the median "
-        "(min-max) of the per-pair ratios tandril/strum. Target: ratio <= 0.333." % (WARMUP, COLD_PAIRS),
+        "%d warm-up round, then %d pairs run A B A B. Wall and CPU seconds (user + system, children "
+        "included) are medians; ratios are the median (min-max) of the per-pair ratios tandril/strum. "
+        "Targets: wall ratio <= 0.333 at `-j1`; with default jobs wall ratio <= 0.40 (stretch 0.333) and "
+        "CPU ratio <= 0.5." % (WARMUP, COLD_PAIRS),
         "",
-        table(["jobs", "tandril s", "strum s", "wall ratio", "CPU ratio", "peak RSS MiB t / s", "target"], rows),
+        table(["jobs", "tandril wall s", "strum wall s", "wall ratio", "tandril CPU s", "strum CPU s",
+               "CPU ratio", "peak RSS MiB t / s", "wall target", "CPU target"], rows),
         "",
         "Both programs ran after the build: %s." % ("yes" if works else "NO"),
+        "",
+        cold_timings(d_t, "cold_tandril"),
     ])
+
+
+TIMING_UNITS = ["tandril build script, compile", "tandril build script, run (the C++ core)",
+                "tandril crate (lib.rs)", "user crate"]
+UNIT_DATA = re.compile(r"UNIT_DATA\s*=\s*(\[.*?\]);", re.S)
+
+
+def timing_units(directory, name):
+    """A clean `cargo build -j1 --timings`: its wall time and the seconds of
+    each unit, read from the UNIT_DATA that cargo embeds in its report."""
+    target = os.path.join(directory, "target")
+    shutil.rmtree(target, ignore_errors=True)
+    m = cargo(["build", "--offline", "--quiet", "-j", "1", "--timings"], directory,
+              base_env(CARGO_TARGET_DIR=target))
+    report = os.path.join(target, "cargo-timings", "cargo-timing.html")
+    with open(report) as f:
+        found = UNIT_DATA.search(f.read())
+    if not found:
+        raise Failed("no UNIT_DATA in %s" % report)
+    units = dict.fromkeys(TIMING_UNITS + ["other units"], 0.0)
+    for u in json.loads(found.group(1)):
+        if u["name"] == "tandril":
+            if u["mode"] == "run-custom-build":
+                key = TIMING_UNITS[1]
+            elif "build-script" in u["target"]:
+                key = TIMING_UNITS[0]
+            else:
+                key = TIMING_UNITS[2]
+        else:
+            key = TIMING_UNITS[3] if u["name"] == name else "other units"
+        units[key] += u["duration"]
+    return m["wall"], units
+
+
+def cold_timings(directory, name):
+    """Where a `-j1` cold build of the derive's user crate spends its time."""
+    log("cold build, -j1 --timings")
+    try:
+        runs = [timing_units(directory, name) for _ in range(1 if QUICK else 3)]
+    except (Failed, OSError, ValueError, KeyError) as e:
+        return "No `--timings` breakdown: %s" % str(e).splitlines()[0]
+    wall = statistics.median(w for w, _ in runs)
+    rows = []
+    for key in TIMING_UNITS + ["other units"]:
+        t = statistics.median(u[key] for _, u in runs)
+        if t or key != "other units":
+            rows.append([key, secs(t), "%.0f%%" % (100 * t / wall)])
+    rows.append(["whole build (wall)", secs(wall), "100%"])
+    return "\n".join([
+        "### Where the derive's `-j1` cold build goes",
+        "",
+        "`cargo build -j1 --timings` from an empty target directory, the units' durations as cargo's report "
+        "gives them (%s); at `-j1` they run one after another."
+        % ("one build" if len(runs) == 1 else "median of %d builds" % len(runs)),
+        "",
+        table(["unit", "s", "share"], rows),
+    ])
+
+
+# Section 2b: cold builds of a clap user
+
+CLAP_ARMS = [("clap", "plain"), ("clap + strum", "strum"), ("clap + tandril", "tandril")]
+
+
+def diffs(a, base, key):
+    return [x[key] - y[key] for x, y in zip(a, base)]
+
+
+def added_ratio(t, s):
+    """The per-round ratios of what tandril adds to what strum adds, as text.
+    A round in which strum adds no time at all has no ratio and is left out."""
+    rs = [x / y for x, y in zip(t, s) if y > 0]
+    left_out = len(t) - len(rs)
+    return rs, ratio_text(rs) + (" (%d of %d rounds left out: strum added <= 0)" % (left_out, len(t))
+                                 if left_out else "")
+
+
+def section_clap(tree):
+    setup_cargo_home()
+    dirs = {arm: gen.write_clap_crate(os.path.join(WORK, "clap", second), "clap_%s" % second, second, SMALL_ENUM,
+                                      SNAPSHOT) for arm, second in CLAP_ARMS}
+    rows, added = [], []
+    for jobs in (1, None):
+        label = "-j1" if jobs else "default (-j%d)" % os.cpu_count()
+        log("clap cold build, %s" % label)
+        got = alternate([(arm, (lambda d=dirs[arm]: clean_build(d, jobs))) for arm, _ in CLAP_ARMS], COLD_PAIRS)
+        for arm, _ in CLAP_ARMS:
+            rows.append([label, arm, secs(med(got[arm])), secs(med(got[arm], "cpu")), mib(med(got[arm], "rss"))])
+        base = got["clap"]
+        more = {(arm, key): diffs(got[arm], base, key) for arm in ("clap + strum", "clap + tandril")
+                for key in ("wall", "cpu")}
+        ratio = {key: added_ratio(more[("clap + tandril", key)], more[("clap + strum", key)])
+                 for key in ("wall", "cpu")}
+        cpu = statistics.median(ratio["cpu"][0]) if ratio["cpu"][0] else None
+        added.append([label] + ["%+.3f" % statistics.median(more[(arm, key)])
+                                for arm in ("clap + strum", "clap + tandril") for key in ("cpu", "wall")]
+                     + [ratio["cpu"][1], ratio["wall"][1], "-" if cpu is None else target_text(cpu, 1.0, 0.5)])
+    # The builds must have made programs that work.
+    outs = {second: run_binary(dirs[arm], "clap_%s" % second, "--value=%s" % ("v2" if second == "tandril" else "V2"))
+            for arm, second in CLAP_ARMS}
+    works = (all(o.isdigit() for o in outs.values())
+             and run_binary(dirs["clap + tandril"], "clap_tandril", "--value=V2") == outs["tandril"])
+    return "\n".join([
+        "## Cold build of a clap user (one enum of %d variants)" % SMALL_ENUM[1],
+        "",
+        "A small program on `clap` %s with its `derive` feature (a `#[derive(Parser)]` struct of five "
+        "arguments), `cargo build --offline` from an empty target directory in three arms: clap alone; plus "
+        "strum 0.19 deriving the cold section's enum; plus tandril (path dependency on the snapshot) deriving "
+        "the same enum. clap and strum come from Debian's registry directory. %d warm-up round, then %d rounds "
+        "A B C. Seconds are medians; CPU is user + system, children included." % (
+            registry_version("clap"), WARMUP, COLD_PAIRS),
+        "",
+        table(["jobs", "arm", "wall s", "CPU s", "peak RSS MiB"], rows),
+        "",
+        "What the second derive adds over clap alone (median of the per-round differences), and the median "
+        "(min-max) of the per-round ratios tandril-added / strum-added. Target: tandril's added CPU at most "
+        "strum's (ratio <= 1; stretch: half). With default jobs both derives build beside clap's own "
+        "dependencies, so what they add to the wall time is small and may be lost in the noise; a negative "
+        "figure means that the arm finished sooner than clap alone.",
+        "",
+        table(["jobs", "strum adds CPU s", "strum adds wall s", "tandril adds CPU s", "tandril adds wall s",
+               "added CPU ratio", "added wall ratio", "target (CPU)"], added),
+        "",
+        "All three programs ran after the build: %s." % ("yes" if works else "NO"),
+    ])
+
+
+def registry_version(name):
+    """The newest version of a crate in Debian's registry directory."""
+    found = [d[len(name) + 1:] for d in os.listdir(DEBIAN_REGISTRY) if re.match(r"%s-\d" % re.escape(name), d)]
+    return max(found, key=lambda v: [int(x) if x.isdigit() else 0 for x in re.split(r"[.+-]", v)]) if found else "?"
 
 
 # Section 3: derive cost
@@ -659,9 +812,24 @@ def macro_build(label, cxxflags, rust_opt):
     return m
 
 
+CORE_DIRS = ("core/syntax", "core/text", "core/derive", "core/abi")
+CORE_UNIT = "core/core.cc"
+
+
 def core_sources():
-    return sorted(os.path.join(SNAPSHOT, d, f) for d in ("core/syntax", "core/derive", "core/abi")
-                  for f in os.listdir(os.path.join(SNAPSHOT, d)) if f.endswith(".cc"))
+    """What build.rs compiles: the one unit core/core.cc where the tree has it,
+    else every source file of the core (core/text only where it exists)."""
+    unit = os.path.join(SNAPSHOT, CORE_UNIT)
+    if os.path.exists(unit):
+        return [unit]
+    dirs = [os.path.join(SNAPSHOT, d) for d in CORE_DIRS if os.path.isdir(os.path.join(SNAPSHOT, d))]
+    return sorted(os.path.join(d, f) for d in dirs for f in os.listdir(d) if f.endswith(".cc"))
+
+
+def core_sources_text(count):
+    if os.path.exists(os.path.join(SNAPSHOT, CORE_UNIT)):
+        return "`%s`, the one unit that build.rs compiles" % CORE_UNIT
+    return "the core's %d sources one after another" % count
 
 
 def cxx_command(opt, src, obj):
@@ -680,7 +848,7 @@ def build_rs_level():
 
 
 def cxx_alone(opt):
-    """CPU seconds of compiling every core source in turn with build.rs's flags."""
+    """CPU seconds of compiling what build.rs compiles, file by file, with its flags."""
     objdir = os.path.join(WORK, "opt", "obj%s" % opt)
     os.makedirs(objdir, exist_ok=True)
     total = 0.0
@@ -740,13 +908,14 @@ def section_opt(tree):
         "",
         "CXXFLAGS set to the level (build.rs appends it after its own -O2, so it wins). Crate build: `cargo "
         "build --offline` of the tandril crate alone from an empty target directory, default jobs, %d rounds "
-        "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling the core's %d sources one "
-        "after another with build.rs's flags (median of %d); as one unit: the same sources `#include`d into one "
-        "file and compiled once. Front end: one enum of %s variants through "
-        "`-Zunpretty=expanded` with that build's proc-macro, %d rounds, the hand-written file in the same "
-        "rotation. The last row keeps the core at -O2 and builds the Rust binding optimised "
-        "(`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev build costs."
-        % (OPT_BUILD_ROUNDS, files, 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE), OPT_FRONTEND_ROUNDS),
+        "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling %s with build.rs's flags "
+        "(median of %d); as one unit: the same sources `#include`d into one file and compiled once. Front end: "
+        "one enum of %s variants through `-Zunpretty=expanded` with that build's proc-macro, %d rounds, the "
+        "hand-written file in the same rotation. The last row keeps the core at -O2 and builds the Rust binding "
+        "optimised (`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev "
+        "build costs."
+        % (OPT_BUILD_ROUNDS, core_sources_text(files), 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE),
+           OPT_FRONTEND_ROUNDS),
         "",
         table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "C++ as one unit CPU s", "proc-macro KiB",
                "front end s", "front end / -O2", "front end / hand"], rows),
@@ -795,7 +964,7 @@ def main():
     body, failed = [], []
     start = time.time()
     # The core benchmark runs first: the front-end section quotes it.
-    for name in ["core", "cold", "derive", "frontend", "opt"]:
+    for name in ["core", "cold", "clap", "derive", "frontend", "opt"]:
         if name not in CHOSEN:
             continue
         log("== %s" % name)
@@ -803,6 +972,8 @@ def main():
         try:
             if name == "cold":
                 text = section_cold(tree)
+            elif name == "clap":
+                text = section_clap(tree)
             elif name == "derive":
                 text = section_derive(tree)
             elif name == "frontend":

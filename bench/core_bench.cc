@@ -13,8 +13,13 @@
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
-#include "syntax/lexer.h"
 #include "syntax/token.h"
+// The lexer lives in core/text in newer trees, in core/syntax in older ones.
+#if __has_include("text/lexer.h")
+#include "text/lexer.h"
+#else
+#include "syntax/lexer.h"
+#endif
 
 namespace {
 

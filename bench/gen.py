@@ -1,5 +1,6 @@
 """Writes the user crates the benchmarks compile: the same enums for the derive,
-for its expansion written out by hand, and for the peer (strum 0.19).
+for its expansion written out by hand, and for the peer (strum 0.19); and a
+small program on clap's derive, alone or with one of the two.
 It only writes files; bench.py builds and times them."""
 
 import os
@@ -152,8 +153,8 @@ def main_fn(enums):
             "    let mut n = 0usize;\n%s    println!(\"{}\", n);\n}\n" % calls)
 
 
-def main_rs(flavour, shape):
-    enums = enum_list(shape)
+def derive_items(flavour, enums):
+    """The enums of one flavour with their uses, and the imports they need."""
     parts = []
     if flavour == "tandril":
         parts.append("use tandril::Tandril;\n")
@@ -169,18 +170,69 @@ def main_rs(flavour, shape):
             parts += [strum_enum(e, n), strum_use(e)]
     else:
         raise ValueError(flavour)
-    parts.append(main_fn(enums))
-    return "\n".join(parts)
+    return parts
 
 
-def cargo_toml(name, flavour, tandril_root):
-    deps = {
+def main_rs(flavour, shape):
+    enums = enum_list(shape)
+    return "\n".join(derive_items(flavour, enums) + [main_fn(enums)])
+
+
+def cargo_toml(name, flavour, tandril_root, other_deps=""):
+    deps = other_deps + {
         "tandril": 'tandril = { path = "%s" }\n' % tandril_root,
         "hand": "",
+        "plain": "",
         "strum": 'strum = "0.19"\nstrum_macros = "0.19"\n',
     }[flavour]
     return ('[package]\nname = "%s"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n'
             "[dependencies]\n%s\n[workspace]\n" % (name, deps))
+
+
+# The clap crates: a small command-line program on clap's derive, alone or
+# with the enum above derived by a second derive.
+
+CLAP_DEP = 'clap = { version = "4", features = ["derive"] }\n'
+
+CLAP_ARGS = """/// Greets a few times and parses one value.
+#[derive(Parser)]
+#[command(version, about)]
+struct Args {
+    /// Whom to greet
+    #[arg(short, long, default_value = "world")]
+    name: String,
+    /// How many times
+    #[arg(short, long, default_value_t = 1)]
+    count: u32,
+    /// Say more
+    #[arg(short, long)]
+    verbose: bool,
+    /// The value to parse
+    #[arg(long, default_value = "V2")]
+    value: String,
+    /// Input files
+    files: Vec<String>,
+}
+"""
+
+
+def clap_main_rs(second, shape):
+    """main.rs of a clap crate; `second` is "plain" (clap alone), or "strum" or
+    "tandril" for the enums of main_rs, parsed from the --value option."""
+    enums = [] if second == "plain" else enum_list(shape)
+    parts = ["use clap::Parser;\n"] + (derive_items(second, enums) if enums else []) + [CLAP_ARGS]
+    uses = "".join(" + use_%s(&args.value)" % e.lower() for e, _ in enums)
+    parts.append("fn main() {\n    let args = Args::parse();\n"
+                 "    let n = args.count as usize * args.name.len() + args.files.len() + args.verbose as usize%s;\n"
+                 "    println!(\"{}\", n);\n}\n" % uses)
+    return "\n".join(parts)
+
+
+def write_clap_crate(directory, name, second, shape, tandril_root):
+    os.makedirs(os.path.join(directory, "src"), exist_ok=True)
+    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, second, tandril_root, CLAP_DEP))
+    write_if_changed(os.path.join(directory, "src", "main.rs"), clap_main_rs(second, shape))
+    return directory
 
 
 def write_if_changed(path, text):
