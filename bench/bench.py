@@ -4,6 +4,8 @@ against its expansion written by hand, the front end alone, the core in
 process, and the core's optimisation level.
 It measures a snapshot of the tree; it changes nothing in the tree itself."""
 
+import glob
+import hashlib
 import json
 import os
 import platform
@@ -13,6 +15,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tarfile
 import time
 import traceback
 
@@ -75,6 +78,7 @@ if not os.path.exists(CARGO):
     CARGO = shutil.which("cargo")
 CARGO_HOME = os.path.join(WORK, "cargo-home")
 SNAPSHOT = os.path.join(WORK, "tree")
+REGISTRY = os.path.join(WORK, "registry")
 
 
 def base_env(**extra):
@@ -87,8 +91,33 @@ def base_env(**extra):
 def setup_cargo_home():
     os.makedirs(CARGO_HOME, exist_ok=True)
     gen.write_if_changed(os.path.join(CARGO_HOME, "config.toml"),
-                         '[source.crates-io]\nreplace-with = "debian"\n\n'
-                         '[source.debian]\ndirectory = "%s"\n' % DEBIAN_REGISTRY)
+                         '[source.crates-io]\nreplace-with = "bench"\n\n'
+                         '[source.bench]\ndirectory = "%s"\n' % REGISTRY)
+
+
+def publish_snapshot():
+    """Makes the registry the user crates build from: Debian's crates, and
+    tandril as `cargo package` makes it from the snapshot. A user gets the
+    derive from a registry, and cargo builds a registry dependency without
+    incremental compilation, as it does strum; a path dependency would be
+    built incrementally, which costs a cold build several CPU seconds."""
+    shutil.rmtree(REGISTRY, ignore_errors=True)
+    os.makedirs(REGISTRY)
+    for name in os.listdir(DEBIAN_REGISTRY):
+        if not name.startswith("tandril-"):
+            os.symlink(os.path.join(DEBIAN_REGISTRY, name), os.path.join(REGISTRY, name))
+    target = os.path.join(WORK, "package-target")
+    shutil.rmtree(target, ignore_errors=True)
+    capture([CARGO, "package", "--offline", "--no-verify", "--allow-dirty", "--target-dir", target],
+            cwd=SNAPSHOT, env=base_env())
+    crate = glob.glob(os.path.join(target, "package", "tandril-*.crate"))[0]
+    with tarfile.open(crate) as tar:
+        tar.extractall(REGISTRY)
+    with open(crate, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    unpacked = os.path.join(REGISTRY, os.path.basename(crate)[:-len(".crate")])
+    with open(os.path.join(unpacked, ".cargo-checksum.json"), "w") as f:
+        json.dump({"files": {}, "package": digest}, f)
 
 
 def snapshot_tree():
@@ -323,7 +352,7 @@ class Tree:
                     if flavour == "hand":
                         main_text, source, same = self.hand_main(
                             shape, os.path.join(crates[("tandril", label)]["dir"], "src", "main.rs"))
-                    gen.write_crate(d, name, flavour, shape, SNAPSHOT, main_text)
+                    gen.write_crate(d, name, flavour, shape, main_text)
                     log("building %s" % name)
                     cmd = rustc_command(d, name)
                     crates[(flavour, label)] = {"dir": d, "name": name, "cmd": cmd, "shape": shape,
@@ -353,8 +382,8 @@ def target_text(value, target, stretch=None):
 
 def section_cold(tree):
     setup_cargo_home()
-    d_t = gen.write_crate(os.path.join(WORK, "cold", "tandril"), "cold_tandril", "tandril", SMALL_ENUM, SNAPSHOT)
-    d_s = gen.write_crate(os.path.join(WORK, "cold", "strum"), "cold_strum", "strum", SMALL_ENUM, SNAPSHOT)
+    d_t = gen.write_crate(os.path.join(WORK, "cold", "tandril"), "cold_tandril", "tandril", SMALL_ENUM)
+    d_s = gen.write_crate(os.path.join(WORK, "cold", "strum"), "cold_strum", "strum", SMALL_ENUM)
     rows = []
     for jobs in (1, None):
         label = "-j1" if jobs else "default (-j%d)" % os.cpu_count()
@@ -467,8 +496,8 @@ def added_ratio(t, s):
 
 def section_clap(tree):
     setup_cargo_home()
-    dirs = {arm: gen.write_clap_crate(os.path.join(WORK, "clap", second), "clap_%s" % second, second, SMALL_ENUM,
-                                      SNAPSHOT) for arm, second in CLAP_ARMS}
+    dirs = {arm: gen.write_clap_crate(os.path.join(WORK, "clap", second), "clap_%s" % second, second, SMALL_ENUM)
+            for arm, second in CLAP_ARMS}
     rows, added = [], []
     for jobs in (1, None):
         label = "-j1" if jobs else "default (-j%d)" % os.cpu_count()
@@ -959,6 +988,7 @@ def main():
     os.makedirs(WORK, exist_ok=True)
     setup_cargo_home()
     snapshot_tree()
+    publish_snapshot()
     tree = Tree()
     core_numbers = {}
     body, failed = [], []

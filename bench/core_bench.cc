@@ -14,12 +14,7 @@
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/token.h"
-// The lexer lives in core/text in newer trees, in core/syntax in older ones.
-#if __has_include("text/lexer.h")
 #include "text/lexer.h"
-#else
-#include "syntax/lexer.h"
-#endif
 
 namespace {
 
@@ -39,7 +34,7 @@ std::string enum_source(int variants) {
 
 struct prepared {
   tandril::lexed_source lexed;
-  std::vector<tandril_token> records;
+  tandril::pod_vector<tandril_token> records;
   std::size_t output_tokens = 0;
 };
 
@@ -56,7 +51,7 @@ const prepared& input_for(int variants) {
     std::exit(2);
   }
   p.records = tandril::to_records(p.lexed.tokens);
-  p.output_tokens = tandril::expand(p.lexed.tokens).size();
+  p.output_tokens = tandril::expand(p.lexed.tokens).tokens.size();
   return p;
 }
 
@@ -74,8 +69,8 @@ void set_counters(benchmark::State& state, const prepared& p) {
 void bm_expand(benchmark::State& state) {
   const prepared& p = input_for(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    tandril::token_stream out = tandril::expand(p.lexed.tokens);
-    benchmark::DoNotOptimize(out.data());
+    tandril::expansion out = tandril::expand(p.lexed.tokens);
+    benchmark::DoNotOptimize(out.tokens.data());
   }
   set_counters(state, p);
 }

@@ -178,9 +178,10 @@ def main_rs(flavour, shape):
     return "\n".join(derive_items(flavour, enums) + [main_fn(enums)])
 
 
-def cargo_toml(name, flavour, tandril_root, other_deps=""):
+def cargo_toml(name, flavour, other_deps=""):
     deps = other_deps + {
-        "tandril": 'tandril = { path = "%s" }\n' % tandril_root,
+        # from the benchmark's registry, which holds the snapshot packaged
+        "tandril": 'tandril = "0.1"\n',
         "hand": "",
         "plain": "",
         "strum": 'strum = "0.19"\nstrum_macros = "0.19"\n',
@@ -228,9 +229,9 @@ def clap_main_rs(second, shape):
     return "\n".join(parts)
 
 
-def write_clap_crate(directory, name, second, shape, tandril_root):
+def write_clap_crate(directory, name, second, shape):
     os.makedirs(os.path.join(directory, "src"), exist_ok=True)
-    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, second, tandril_root, CLAP_DEP))
+    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, second, CLAP_DEP))
     write_if_changed(os.path.join(directory, "src", "main.rs"), clap_main_rs(second, shape))
     return directory
 
@@ -246,10 +247,10 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def write_crate(directory, name, flavour, shape, tandril_root, main_text=None):
+def write_crate(directory, name, flavour, shape, main_text=None):
     """Writes a cargo crate; `main_text` overrides the generated main.rs."""
     os.makedirs(os.path.join(directory, "src"), exist_ok=True)
-    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, flavour, tandril_root))
+    write_if_changed(os.path.join(directory, "Cargo.toml"), cargo_toml(name, flavour))
     write_if_changed(os.path.join(directory, "src", "main.rs"),
                      main_text if main_text is not None else main_rs(flavour, shape))
     return directory
