@@ -20,10 +20,6 @@ using namespace tandril;
 
 constexpr std::string_view refused_prefix = "tandril: invalid input records: ";
 
-bool is_host_punct(std::uint8_t c) {
-  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
-}
-
 // The contract, checked independently of the ABI's own decoder; on success
 // `ts` holds the tokens the records stand for.
 bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t span_count,
@@ -46,7 +42,7 @@ bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t spa
         break;
       }
       case TANDRIL_PUNCT:
-        if (r.flag > TANDRIL_JOINT || !is_host_punct(r.ch)) return false;
+        if (r.flag > TANDRIL_JOINT || !is_punct_char(static_cast<char>(r.ch))) return false;
         t.kind = token_kind::punct;
         t.ch = static_cast<char>(r.ch);
         t.spacing_ = static_cast<spacing>(r.flag);

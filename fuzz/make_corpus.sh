@@ -20,13 +20,14 @@ for target in tokens abi; do
   done
 done
 
-python3 - "$here/corpus/fuzz_tokens" <<'PY'
-import sys, os
+python3 - "$here/corpus/fuzz_tokens" "$here/../core/syntax/token.h" <<'PY'
+import sys, os, re
 out = sys.argv[1]
 # op codes and table indices of token_code.h
 OPEN, CLOSE, IDENT, IDENT_INLINE, PUNCT, LITERAL, STRING_INLINE, ATTRIBUTE, VARIANT, HEADER, REPEAT, NEST = range(12)
 E, RED, GREEN, BLUE, A, RUSTFMT, SKIP = 25, 27, 28, 29, 30, 65, 66
-PUNCTS = "=<>!~+-*/%^&|@.,;:#$?'"
+# the punctuation alphabet, read from where the core declares it
+PUNCTS = re.search(r'punct_chars = "([^"]*)"', open(sys.argv[2]).read()).group(1)
 def punct(c, joint=False): return [PUNCT, PUNCTS.index(c) + (32 if joint else 0)]
 enum_e = [HEADER, 0, E, 0]                      # enum E {   (left open)
 def helper_item(shape):  # the bytes one item of a helper attribute reads

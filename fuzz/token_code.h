@@ -44,7 +44,8 @@ inline const std::vector<std::string_view>& idents() {
   return table;
 }
 
-inline constexpr std::string_view puncts = "=<>!~+-*/%^&|@.,;:#$?'";
+// Punctuation ops index this alphabet, in its order.
+inline constexpr std::string_view puncts = punct_chars;
 
 inline const std::vector<std::string_view>& literals() {
   static const std::vector<std::string_view> table = {"\"a\"",

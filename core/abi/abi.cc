@@ -53,10 +53,6 @@ int fail(tandril_output* out, output_storage* s, std::string_view head,
   return TANDRIL_FAILED;
 }
 
-bool is_host_punct(unsigned char c) {
-  return c != 0 && std::strchr("=<>!~+-*/%^&|@.,;:#$?'", c) != nullptr;
-}
-
 // Records come from another language's memory: every count, size, index and
 // text is checked before it is used.
 token_stream decode(const tandril_token* records, std::size_t count, std::uint32_t span_count) {
@@ -83,7 +79,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
       }
       case TANDRIL_PUNCT:
         if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
-        if (!is_host_punct(r.ch)) throw bad_records("unknown punctuation character");
+        if (!is_punct_char(static_cast<char>(r.ch))) throw bad_records("unknown punctuation character");
         t.kind = token_kind::punct;
         t.ch = static_cast<char>(r.ch);
         t.spacing_ = static_cast<spacing>(r.flag);

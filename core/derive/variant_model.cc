@@ -11,49 +11,44 @@
 namespace tandril {
 namespace {
 
-constexpr const char* unexpected_literal = "unexpected literal in nested attribute, expected ident";
-constexpr const char* unexpected_token = "unexpected token in nested attribute, expected ident";
+// #[tandril(alias = L)] adds a valid value, #[tandril(name = L)] replaces the first.
+enum class helper_key { alias, name };
+
+// One `alias = L` or `name = L` item; `literal` is an index into the input.
+struct helper_item {
+  helper_key key = helper_key::alias;
+  std::size_t literal = 0;
+};
 
 // The argument trees of a list attribute with every invisible group
 // dissolved: a `macro_rules!` fragment (`$m:meta`, `$l:literal`) stands for
-// what it holds, as it does for rustc's own parser. Flat walk, no recursion.
+// what it holds, as it does for rustc's own parser.
 pod_vector<std::size_t> argument_trees(const token_stream& ts, std::size_t group) {
   pod_vector<std::size_t> out;
   const std::size_t end = tree_end(ts, group);
-  for (std::size_t i = group + 1; i < end;) {
-    if (ts[i].is_group(delimiter::none)) {
-      ++i;  // step inside: its contents follow it directly
-      continue;
-    }
+  for (std::size_t i = skip_invisible(ts, group + 1, end); i < end;
+       i = skip_invisible(ts, tree_end(ts, i), end))
     out.push_back(i);
-    i = tree_end(ts, i);
-  }
   return out;
 }
 
-// The reader's fault as Rust's unwrap failure text shows it. The messages
-// are fixed ASCII texts, for which a string literal's escapes and Rust's
-// debug escapes agree.
-[[noreturn]] void abort_with_reader_fault(std::string_view message, text_arena& texts) {
+// A malformed `tandril` attribute aborts with the reader's message as Rust's
+// unwrap failure text shows it. The messages are fixed ASCII texts, for which
+// a string literal's escapes and Rust's debug escapes agree.
+[[noreturn]] void reader_fault(std::string_view message, text_arena& texts) {
   throw abort_expansion(
       {"called `Result::unwrap()` on an `Err` value: Error(", quote_string(message, texts), ")"});
 }
 
-bool is_string_literal(std::string_view text) {
-  if (text.empty()) return false;
-  if (text[0] == '"') return true;
-  return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
-}
-
-}  // namespace
-
-const char* read_helper_attribute(const token_stream& ts, const attribute& a,
-                                  pod_vector<helper_item>& items) {
+// Reads one attribute whose path is `tandril` into `items`, in order.
+void read_helper_attribute(const token_stream& ts, const attribute& a,
+                           pod_vector<helper_item>& items, text_arena& texts) {
   // #[tandril]
   if (a.style == attr_style::path)
-    return "expected attribute arguments in parentheses: #[tandril(...)]";
+    reader_fault("expected attribute arguments in parentheses: #[tandril(...)]", texts);
   // #[tandril = ...]
-  if (a.style == attr_style::name_value) return "expected parentheses: #[tandril(...)]";
+  if (a.style == attr_style::name_value)
+    reader_fault("expected parentheses: #[tandril(...)]", texts);
 
   // #[tandril(key, key = L, ...)] with (), [] or {} around the list
   const pod_vector<std::size_t> t = argument_trees(ts, a.args);
@@ -72,7 +67,10 @@ const char* read_helper_attribute(const token_stream& ts, const attribute& a,
     if (leading_sep) i += 2;
     const std::size_t first = i;
     if (i >= n || tok(i).kind != token_kind::ident)
-      return i < n && tok(i).kind == token_kind::literal ? unexpected_literal : unexpected_token;
+      reader_fault(i < n && tok(i).kind == token_kind::literal
+                       ? "unexpected literal in nested attribute, expected ident"
+                       : "unexpected token in nested attribute, expected ident",
+                   texts);
     std::size_t segments = 1;
     for (++i; path_sep_at(i) && i + 2 < n && tok(i + 2).kind == token_kind::ident; i += 3)
       ++segments;
@@ -82,20 +80,27 @@ const char* read_helper_attribute(const token_stream& ts, const attribute& a,
     const bool is_name = one_ident && tok(first).text == "name";
     if (is_alias || is_name) {
       // alias = L, name = L: any literal kind, stored as written
-      if (i >= n || !tok(i).is_punct('=')) return "expected `=`";
+      if (i >= n || !tok(i).is_punct('=')) reader_fault("expected `=`", texts);
       ++i;
-      if (i >= n) return "unexpected end of input, expected literal token";
-      if (tok(i).kind != token_kind::literal) return "expected literal token";
+      if (i >= n) reader_fault("unexpected end of input, expected literal token", texts);
+      if (tok(i).kind != token_kind::literal) reader_fault("expected literal token", texts);
       items.push_back({is_alias ? helper_key::alias : helper_key::name, t[i]});
       ++i;
     }
     // Any other key reads nothing more, so a value after it is a fault here.
     if (i >= n) break;
-    if (!tok(i).is_punct(',')) return "expected `,`";
+    if (!tok(i).is_punct(',')) reader_fault("expected `,`", texts);
     ++i;
   }
-  return nullptr;
 }
+
+bool is_string_literal(std::string_view text) {
+  if (text.empty()) return false;
+  if (text[0] == '"') return true;
+  return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
+}
+
+}  // namespace
 
 variant_model read_variant_model(const token_stream& ts, const derive_input& input,
                                  text_arena& texts) {
@@ -122,8 +127,7 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     for (const attribute& a : input.attributes_of(v)) {
       if (!path_is(a, "tandril")) continue;
       items.clear();
-      if (const char* fault = read_helper_attribute(ts, a, items))
-        abort_with_reader_fault(fault, texts);
+      read_helper_attribute(ts, a, items, texts);
       for (const helper_item& item : items) {
         if (item.key == helper_key::name)
           m.values[row.values_begin].literal = ts[item.literal];

@@ -33,22 +33,9 @@ struct variant_model {
 
 /// Builds the model over all variants in source order. Throws
 /// `abort_expansion` at the first variant with fields or a malformed
-/// `tandril` attribute. Default literals are made in `texts`.
+/// `tandril` attribute, with the message the user sees. Default literals are
+/// made in `texts`.
 variant_model read_variant_model(const token_stream& ts, const derive_input& input,
                                  text_arena& texts);
-
-enum class helper_key { alias, name };
-
-/// One `alias = L` or `name = L` item; `literal` is an index into the input.
-struct helper_item {
-  helper_key key = helper_key::alias;
-  std::size_t literal = 0;
-};
-
-/// Reads one attribute whose path is `tandril`, appending its `alias` and
-/// `name` items. Returns the reader's message on a malformed attribute
-/// (items before the fault are appended already), otherwise nullptr.
-const char* read_helper_attribute(const token_stream& ts, const attribute& a,
-                                  pod_vector<helper_item>& items);
 
 }  // namespace tandril

@@ -43,9 +43,7 @@ bool parse_meta(cursor brackets, attribute& a) {
   }
   if (t.is_punct('=')) {
     a.style = attr_style::name_value;
-    token_range v{&ts, c.pos() + 1, c.end()};
-    while (!v.empty() && ts[v.begin].is_group(delimiter::none) && tree_end(ts, v.begin) == v.end)
-      v = contents(ts, v.begin);
+    const token_range v = strip_invisible({&ts, c.pos() + 1, c.end()});
     if (v.empty()) {
       c.seek(c.end());
       return c.fail("expected expression");

@@ -278,11 +278,9 @@ bool path_is(const attribute& a, std::string_view name) {
 
 parse_result parse_derive_input(const token_stream& ts) {
   detail::parse_state state(ts);
-  std::size_t begin = 0;
-  const std::size_t end = ts.size();
   // An item that came whole through a fragment arrives as one invisible group.
-  while (begin < end && ts[begin].is_group(delimiter::none) && tree_end(ts, begin) == end) ++begin;
-  detail::cursor c(state, begin, end, call_site);
+  const token_range item = strip_invisible(whole(ts));
+  detail::cursor c(state, item.begin, item.end, call_site);
   parse_result result;
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {

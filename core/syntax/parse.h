@@ -61,11 +61,8 @@ class cursor {
   void bump(std::size_t tokens = 1) { pos_ += tokens; }
   void skip_tree() { pos_ = tree_end(ts(), pos_); }
   void seek(std::size_t pos) { pos_ = pos; }
-  /// Steps into invisible groups: their contents follow them directly in the
-  /// flat stream, so stepping past the group token dissolves the group.
-  void dissolve() {
-    while (group(delimiter::none)) ++pos_;
-  }
+  /// Steps into invisible groups (see `skip_invisible`).
+  void dissolve() { pos_ = skip_invisible(ts(), pos_, end_); }
 
   /// Records the fault at the token `ahead` tokens on, or at the end of the
   /// run; returns false for the caller to pass on.

@@ -41,6 +41,28 @@ struct token {
 
 using token_stream = pod_vector<token>;
 
+/// Every character a punctuation token can hold: Rust's operator characters
+/// and the apostrophe of a lifetime.
+inline constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+inline bool is_punct_char(char c) {
+  return c != '\0' && punct_chars.find(c) != std::string_view::npos;
+}
+
+/// The characters around a group's trees in source text; none for `none`.
+inline char open_char(delimiter d) {
+  return d == delimiter::parenthesis ? '('
+         : d == delimiter::brace     ? '{'
+         : d == delimiter::bracket   ? '['
+                                     : 0;
+}
+inline char close_char(delimiter d) {
+  return d == delimiter::parenthesis ? ')'
+         : d == delimiter::brace     ? '}'
+         : d == delimiter::bracket   ? ']'
+                                     : 0;
+}
+
 /// Index just past the tree that starts at `i`.
 inline std::size_t tree_end(const token_stream& ts, std::size_t i) {
   return i + 1 + (ts[i].kind == token_kind::group ? ts[i].size : 0);
@@ -61,6 +83,26 @@ inline token_range whole(const token_stream& ts) { return {&ts, 0, ts.size()}; }
 /// The contents of the group at index `i`.
 inline token_range contents(const token_stream& ts, std::size_t i) {
   return {&ts, i + 1, i + 1 + ts[i].size};
+}
+
+// Invisible groups (delimiter none) are what `macro_rules!` fragments leave
+// around what they hold, and Rust's parser looks through them. Two ways do
+// that here, both without recursion.
+
+/// Steps into invisible groups from `i` on: a group's contents follow it
+/// directly in the flat stream, so stepping past the group token dissolves
+/// it. Returns the first index below `end` that is not an invisible group.
+inline std::size_t skip_invisible(const token_stream& ts, std::size_t i, std::size_t end) {
+  while (i < end && ts[i].is_group(delimiter::none)) ++i;
+  return i;
+}
+
+/// `r` without the invisible groups that wrap the whole of it.
+inline token_range strip_invisible(token_range r) {
+  while (!r.empty() && (*r.ts)[r.begin].is_group(delimiter::none) &&
+         tree_end(*r.ts, r.begin) == r.end)
+    r = contents(*r.ts, r.begin);
+  return r;
 }
 
 /// Storage for the texts that one call makes (quoted strings, counts, lexed

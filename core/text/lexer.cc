@@ -12,12 +12,11 @@
 namespace tandril {
 namespace lexer_detail {
 
-// Characters that are punctuation tokens. The apostrophe is one too, but
-// only as the head of a lifetime, and it never makes the punctuation before
-// it joint: rustc lexes `'a` as one token that is not an operator.
-bool is_punct_char(char c) {
-  return c != '\0' && std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != std::string_view::npos;
-}
+// Punctuation characters that make operators. The apostrophe is punctuation
+// too, but only as the head of a lifetime, and it never makes the
+// punctuation before it joint: rustc lexes `'a` as one token that is not an
+// operator.
+bool is_operator_char(char c) { return c != '\'' && is_punct_char(c); }
 
 // `char::escape_debug`'s short escapes; null for every other character.
 const char* short_escape(unsigned char c) {
@@ -724,7 +723,7 @@ void lexer::punct() {
   std::size_t start = pos_;
   char next = at(start + 1);
   bool joint =
-      is_punct_char(next) && !(next == '/' && (at(start + 2) == '/' || at(start + 2) == '*'));
+      is_operator_char(next) && !(next == '/' && (at(start + 2) == '/' || at(start + 2) == '*'));
   push_punct(src_[start], joint ? spacing::joint : spacing::alone, start);
   ++pos_;
 }
@@ -733,14 +732,6 @@ void lexer::open_group(delimiter d) {
   open_.push_back(out_.tokens.size());
   push(token_kind::group, pos_).delim = d;
   ++pos_;
-}
-
-char open_char(delimiter d) {
-  return d == delimiter::parenthesis ? '(' : d == delimiter::bracket ? '[' : '{';
-}
-
-char close_char(delimiter d) {
-  return d == delimiter::parenthesis ? ')' : d == delimiter::bracket ? ']' : '}';
 }
 
 std::string show_position(source_position p) {
@@ -830,7 +821,7 @@ bool lexer::run() {
           ok = number();
         else if (is_ident_start(b))
           ok = ident_or_prefixed();
-        else if (is_punct_char(static_cast<char>(b)))
+        else if (is_operator_char(static_cast<char>(b)))
           punct();
         else
           return fail(pos_, "unknown start of token: " + show_char(b));

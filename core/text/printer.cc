@@ -12,34 +12,6 @@
 namespace tandril {
 namespace printer_detail {
 
-char opening_char(delimiter d) {
-  switch (d) {
-    case delimiter::parenthesis:
-      return '(';
-    case delimiter::bracket:
-      return '[';
-    case delimiter::brace:
-      return '{';
-    case delimiter::none:
-      break;
-  }
-  return 0;
-}
-
-char closing_char(delimiter d) {
-  switch (d) {
-    case delimiter::parenthesis:
-      return ')';
-    case delimiter::bracket:
-      return ']';
-    case delimiter::brace:
-      return '}';
-    case delimiter::none:
-      break;
-  }
-  return 0;
-}
-
 // ---------------------------------------------------------------- dump
 
 // Past this depth the dump stops indenting and writes the depth instead, so
@@ -390,10 +362,10 @@ void pretty_printer::emit(atom next, std::size_t after) {
   }
   switch (next.kind) {
     case atom_kind::open:
-      out_ += opening_char(next.delim);
+      out_ += open_char(next.delim);
       break;
     case atom_kind::close:
-      out_ += closing_char(next.delim);
+      out_ += close_char(next.delim);
       break;
     case atom_kind::ident:
     case atom_kind::literal:
@@ -512,7 +484,7 @@ std::string print_source(const token_stream& ts) {
       if (d == delimiter::brace)
         out += need_blank ? " }" : "}";
       else if (d != delimiter::none)
-        out += printer_detail::closing_char(d);
+        out += close_char(d);
       open.pop_back();
       if (d != delimiter::none) need_blank = true;
     }
@@ -524,7 +496,7 @@ std::string print_source(const token_stream& ts) {
       case token_kind::group:
         open.emplace_back(i + 1 + t.size, t.delim);
         if (t.delim != delimiter::none) {
-          out += printer_detail::opening_char(t.delim);
+          out += open_char(t.delim);
           need_blank = t.delim == delimiter::brace;
         } else {
           // the blank already written stands before the contents
@@ -600,7 +572,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
         if (t.delim == delimiter::none)
           out += "none";
         else
-          out += printer_detail::opening_char(t.delim);
+          out += open_char(t.delim);
         ends.push_back(i + 1 + t.size);
         break;
     }
