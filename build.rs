@@ -23,7 +23,13 @@ fn main() {
     // -O0: every user pays the cold build, while only enums of thousands of
     // variants notice the core's speed (see bench/README.md). CXXFLAGS come
     // after these flags, so `CXXFLAGS=-O2` still wins.
-    cxx.args(["-std=c++17", "-O0", "-fPIC", "-fvisibility=hidden", "-fvisibility-inlines-hidden"]);
+    cxx.args([
+        "-std=c++17",
+        "-O0",
+        "-fPIC",
+        "-fvisibility=hidden",
+        "-fvisibility-inlines-hidden",
+    ]);
     cxx.arg("-I").arg(root.join("core"));
     if env::var_os("CARGO_FEATURE_FAULT_INJECTION").is_some() {
         cxx.arg("-DTANDRIL_FAULT_INJECTION");
@@ -39,7 +45,10 @@ fn main() {
     let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
     match Command::new(&ar).arg("crs").arg(&lib).arg(&object).status() {
         Ok(s) if s.success() => {}
-        other => fail(&format!("`{}` could not archive the core: {other:?}", Path::new(&ar).display())),
+        other => fail(&format!(
+            "`{}` could not archive the core: {other:?}",
+            Path::new(&ar).display()
+        )),
     }
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=tandril_core");
@@ -91,7 +100,10 @@ fn cxx_stdlib() -> Option<String> {
         return if lib.is_empty() { None } else { Some(lib) };
     }
     let target = env::var("TARGET").unwrap_or_default();
-    if ["apple", "freebsd", "openbsd", "netbsd"].iter().any(|os| target.contains(os)) {
+    if ["apple", "freebsd", "openbsd", "netbsd"]
+        .iter()
+        .any(|os| target.contains(os))
+    {
         Some("c++".into())
     } else if target.contains("msvc") {
         None

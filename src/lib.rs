@@ -10,13 +10,23 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 use std::collections::HashMap;
 use std::os::raw::{c_int, c_void};
 
+// The codes of `core/abi/tandril.h`.
 const KIND_GROUP: u8 = 0;
 const KIND_IDENT: u8 = 1;
 const KIND_PUNCT: u8 = 2;
 const KIND_LITERAL: u8 = 3;
+const DELIM_PARENTHESIS: u8 = 0;
+const DELIM_BRACE: u8 = 1;
+const DELIM_BRACKET: u8 = 2;
+const DELIM_NONE: u8 = 3;
+const SPACING_ALONE: u8 = 0;
+const SPACING_JOINT: u8 = 1;
 const STATUS_OK: c_int = 0;
+/// The characters a punctuation record may hold, as the core's token model
+/// declares them: what `Punct::new` accepts.
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
-/// One token record, as `core/abi/tandril.h` lays it out.
+/// One token record, as `core/abi/tandril.h` lays it out (and asserts there).
 #[repr(C)]
 #[derive(Clone, Copy)]
 struct RawToken {
@@ -30,6 +40,9 @@ struct RawToken {
     text: *const u8,
     text_len: usize,
 }
+
+// Four bytes, three 32-bit words, a pointer and a size: the header's layout.
+const _: () = assert!(std::mem::size_of::<RawToken>() == 16 + 2 * std::mem::size_of::<usize>());
 
 #[repr(C)]
 struct RawOutput {
@@ -54,108 +67,9 @@ struct Flat {
 }
 
 /// Derives `FromStr`, `Display`, `variants()` and `descriptions()` for an
-/// enum whose variants carry no data.
-///
-/// ```
-/// use tandril::Tandril;
-///
-/// #[derive(Tandril, Debug, PartialEq)]
-/// enum Level {
-///     Low,
-///     /// Somewhere in between
-///     #[tandril(alias = "mid")]
-///     Medium,
-///     /// As high as it goes
-///     /// (really)
-///     #[tandril(name = "top")]
-///     High,
-/// }
-///
-/// // FromStr: every valid value, ASCII letters compared without case.
-/// assert_eq!("LOW".parse::<Level>(), Ok(Level::Low));
-/// assert_eq!("Mid".parse::<Level>(), Ok(Level::Medium));
-/// assert_eq!("top".parse::<Level>(), Ok(Level::High));
-/// assert_eq!("High".parse::<Level>(), Err("valid values: Low ,Medium ,mid ,top".to_string()));
-///
-/// // Display: the variant's identifier, whatever `name` and `alias` say.
-/// assert_eq!(Level::High.to_string(), "High");
-///
-/// // Every valid value, and a row per variant of its values and doc lines.
-/// assert_eq!(Level::variants(), ["Low", "Medium", "mid", "top"]);
-/// let rows = Level::descriptions();
-/// assert_eq!(rows[1], (&["Medium", "mid"][..], &[" Somewhere in between"][..]));
-/// assert_eq!(rows[2].1, [" As high as it goes", " (really)"]);
-/// ```
-///
-/// # What it generates
-///
-/// Three items beside the enum, in this order:
-///
-/// 1. `impl ::std::str::FromStr for E` with `type Err = String`. `from_str`
-///    tries the valid values in order and returns the variant of the first
-///    that equals the input ignoring ASCII case (`str::eq_ignore_ascii_case`:
-///    other characters, blanks included, must match exactly). Otherwise it
-///    returns `Err` with `"valid values: "` followed by every valid value,
-///    joined by `" ,"`.
-/// 2. `impl ::std::fmt::Display for E`, writing the variant's identifier as
-///    written in the source (a raw identifier keeps its `r#`). Width, fill
-///    and alignment are not applied.
-/// 3. `impl E` with two public functions:
-///    `fn variants() -> [&'static str; N]`, every valid value, and
-///    `fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); M]`,
-///    one row per variant: its valid values and its doc-comment lines (each
-///    line keeps the blank after `///`).
-///
-/// A variant's valid values are its identifier's text, or the last
-/// `name = "..."` given for it, followed by one value per `alias = "..."`.
-///
-/// # The helper attribute
-///
-/// ```text
-/// #[tandril(ITEM, ITEM, ...)]      also with [...] or {...}; a trailing comma is fine
-/// ITEM := alias = LITERAL          one more valid value
-///       | name = LITERAL           replaces the identifier's text as the first value
-///       | PATH                     any other key without a value is ignored
-/// ```
-///
-/// Several `tandril` attributes on one variant read as one list, in source
-/// order. Only `#[doc = "..."]` attributes whose value is one string literal
-/// (what `///` comments become) give description lines. Attributes on the
-/// enum itself are not read.
-///
-/// # Errors
-///
-/// The derive fails, at the first fault in source order, with one of:
-///
-/// - `Only enum supported`, for a struct or a union;
-/// - `Only enum with unit variants are supported! ` and, on a second line,
-///   `Variant E::V is not an unit variant`, for a variant with fields
-///   (`V()` and `V {}` are fine);
-/// - `` called `Result::unwrap()` on an `Err` value: Error("...") `` for a
-///   malformed `tandril` attribute, the quoted text being one of
-///   `expected attribute arguments in parentheses: #[tandril(...)]`,
-///   `expected parentheses: #[tandril(...)]`,
-///   `unexpected literal in nested attribute, expected ident`,
-///   `unexpected token in nested attribute, expected ident`,
-///   `` expected `=` ``, `expected literal token`,
-///   `unexpected end of input, expected literal token` or `` expected `,` ``.
-///
-/// ```compile_fail
-/// use tandril::Tandril;
-///
-/// #[derive(Tandril)]
-/// enum Shape {
-///     Circle(f64), // Only enum with unit variants are supported!
-/// }
-/// ```
-///
-/// # Limits
-///
-/// - Unit variants only (with empty `()` or `{}` allowed).
-/// - Generic parameters and where clauses are not carried into the impl
-///   headers, so a generic enum does not compile with this derive.
-/// - The values of `alias` and `name` may be any literal; one that is not a
-///   string gives a type error at that literal.
+/// enum whose variants carry no data; the crate documentation above says what
+/// each generated item does, how `#[tandril(alias = "..", name = "..")]` is
+/// read, and the messages with which misuse fails the derive.
 #[proc_macro_derive(Tandril, attributes(tandril))]
 pub fn tandril(input: TokenStream) -> TokenStream {
     match expand(input) {
@@ -244,16 +158,19 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
             TokenTree::Group(group) => {
                 record.kind = KIND_GROUP;
                 record.flag = match group.delimiter() {
-                    Delimiter::Parenthesis => 0,
-                    Delimiter::Brace => 1,
-                    Delimiter::Bracket => 2,
-                    Delimiter::None => 3,
+                    Delimiter::Parenthesis => DELIM_PARENTHESIS,
+                    Delimiter::Brace => DELIM_BRACE,
+                    Delimiter::Bracket => DELIM_BRACKET,
+                    Delimiter::None => DELIM_NONE,
                 };
                 stack.push((group.stream().into_iter(), Some(flat.records.len())));
             }
             TokenTree::Punct(punct) => {
                 record.kind = KIND_PUNCT;
-                record.flag = (punct.spacing() == Spacing::Joint) as u8;
+                record.flag = match punct.spacing() {
+                    Spacing::Joint => SPACING_JOINT,
+                    _ => SPACING_ALONE,
+                };
                 record.ch = u8::try_from(punct.as_char()).unwrap_or(0);
             }
             TokenTree::Ident(ident) => {
@@ -311,10 +228,10 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
         let tree = match record.kind {
             KIND_GROUP => {
                 let delimiter = match record.flag {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
+                    DELIM_PARENTHESIS => Delimiter::Parenthesis,
+                    DELIM_BRACE => Delimiter::Brace,
+                    DELIM_BRACKET => Delimiter::Bracket,
+                    DELIM_NONE => Delimiter::None,
                     _ => return Err(bad("unknown delimiter", i)),
                 };
                 let limit = stack.last().map_or(records.len(), |f| f.end);
@@ -333,12 +250,12 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
             }
             KIND_PUNCT => {
                 let spacing = match record.flag {
-                    0 => Spacing::Alone,
-                    1 => Spacing::Joint,
+                    SPACING_ALONE => Spacing::Alone,
+                    SPACING_JOINT => Spacing::Joint,
                     _ => return Err(bad("unknown spacing", i)),
                 };
                 let ch = record.ch as char;
-                if !"=<>!~+-*/%^&|@.,;:#$?'".contains(ch) || record.ch == 0 {
+                if record.ch == 0 || !PUNCT_CHARS.contains(ch) {
                     return Err(bad("unknown punctuation character", i));
                 }
                 let mut punct = Punct::new(ch, spacing);

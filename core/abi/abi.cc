@@ -79,7 +79,8 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
       }
       case TANDRIL_PUNCT:
         if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
-        if (!is_punct_char(static_cast<char>(r.ch))) throw bad_records("unknown punctuation character");
+        if (!is_punct_char(static_cast<char>(r.ch)))
+          throw bad_records("unknown punctuation character");
         t.kind = token_kind::punct;
         t.ch = static_cast<char>(r.ch);
         t.spacing_ = static_cast<spacing>(r.flag);
@@ -101,26 +102,33 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
 
 void encode(output_storage& s) { s.records = to_records(s.result.tokens); }
 
+// Two hooks through which test builds make the core fail in chosen ways: an
+// identifier in the input picks the fault, so that the host binding's
+// handling of each can be shown through rustc. A normal build compiles them
+// to nothing.
 #ifdef TANDRIL_FAULT_INJECTION
-// Test builds only: an identifier in the input picks a fault to raise, so that
-// the host binding's handling of each can be shown through rustc.
 bool input_names(const token_stream& ts, const char* name) {
   for (const token& t : ts)
     if (t.is_ident(name)) return true;
   return false;
 }
 
-void inject_faults(const token_stream& input, output_storage& s) {
+// Before the expansion: failures the core raises.
+void fault_before_expand(const token_stream& input) {
   if (input_names(input, "tandril_fault_bad_alloc")) throw std::bad_alloc();
   if (input_names(input, "tandril_fault_unknown")) throw 42;
-  if (input_names(input, "tandril_fault_bad_span") && !s.result.tokens.empty())
-    s.records[0].span = 0xffffffffu;
-  if (input_names(input, "tandril_fault_bad_size") && !s.result.tokens.empty()) {
+}
+
+// After encoding: records the binding must refuse.
+void fault_after_encode(const token_stream& input, output_storage& s) {
+  if (s.records.empty()) return;
+  if (input_names(input, "tandril_fault_bad_span")) s.records[0].span = 0xffffffffu;
+  if (input_names(input, "tandril_fault_bad_size")) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = static_cast<std::uint32_t>(s.records.size());
   }
   if (input_names(input, "tandril_fault_bad_utf8"))
-    for (auto& r : s.records)
+    for (tandril_token& r : s.records)
       if (r.kind == TANDRIL_IDENT) {
         static const char invalid[] = "\xff\xfe";
         r.text = invalid;
@@ -128,6 +136,9 @@ void inject_faults(const token_stream& input, output_storage& s) {
         break;
       }
 }
+#else
+void fault_before_expand(const token_stream&) {}
+void fault_after_encode(const token_stream&, output_storage&) {}
 #endif
 
 }  // namespace
@@ -143,16 +154,10 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
     s = new output_storage;
     out->owner = s;
     token_stream input = decode(tokens, count, span_count);
-#ifdef TANDRIL_FAULT_INJECTION
-    if (input_names(input, "tandril_fault_bad_alloc") ||
-        input_names(input, "tandril_fault_unknown"))
-      inject_faults(input, *s);
-#endif
+    fault_before_expand(input);
     s->result = expand(input);
     encode(*s);
-#ifdef TANDRIL_FAULT_INJECTION
-    inject_faults(input, *s);
-#endif
+    fault_after_encode(input, *s);
     out->tokens = s->records.data();
     out->token_count = s->records.size();
     return TANDRIL_OK;

@@ -40,6 +40,21 @@ typedef struct tandril_token {
   size_t text_len;
 } tandril_token;
 
+/* The layout both sides rely on (src/lib.rs declares the same record): four
+ * bytes, three 32-bit words, a pointer and a size, with no padding. */
+#ifdef __cplusplus
+#define TANDRIL_STATIC_ASSERT(cond, why) static_assert(cond, why)
+#else
+#define TANDRIL_STATIC_ASSERT(cond, why) _Static_assert(cond, why)
+#endif
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, span) == 4, "span after the four bytes");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, size) == 8, "size after span");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, text) == 16, "text after the reserved word");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, text_len) == 16 + sizeof(const char*),
+                      "text_len after text");
+TANDRIL_STATIC_ASSERT(sizeof(tandril_token) == 16 + sizeof(const char*) + sizeof(size_t),
+                      "no padding at the end");
+
 /* What an expansion gives back. Owned by the core until tandril_release. */
 typedef struct tandril_output {
   const tandril_token* tokens; /* on success */
