@@ -40,44 +40,31 @@ bool parse_generics(cursor& c) {
     if (c.punct('\'')) {
       if (!c.any_ident(1)) return c.fail("expected identifier", 1);
       c.bump(2);
-      if (c.punct(':')) {
-        c.bump();
-        if (!skip_type(c, false)) return false;
-      }
+      if (c.eat(':') && !skip_type(c, false)) return false;
     } else if (c.ident("const")) {
       c.bump();
-      if (!c.name()) return c.fail("expected identifier");
-      c.bump();
-      if (!c.punct(':')) return c.fail("expected `:`");
-      c.bump();
-      if (!skip_type(c, true)) return false;
-      if (c.punct('=')) {
-        c.bump();
+      if (!c.expect_name() || !c.expect(':', "expected `:`") || !skip_type(c, true)) return false;
+      if (c.eat('=')) {
         if (c.group(delimiter::brace))
           c.skip_tree();
         else if (!skip_type(c, true))
           return false;
       }
     } else if (c.name()) {
-      c.bump();
+      c.bump();  // a type parameter
       bare = true;
-      if (c.punct(':')) {
+      if (c.eat(':')) {
         bare = false;
-        c.bump();
         if (!skip_type(c, false)) return false;
       }
-      if (c.punct('=')) {
+      if (c.eat('=')) {
         bare = false;
-        c.bump();
         if (!skip_type(c, true)) return false;
       }
     } else {
       return c.fail("expected one of `>`, `const`, identifier or lifetime");
     }
-    if (c.punct(',')) {
-      c.bump();
-      continue;
-    }
+    if (c.eat(',')) continue;
     if (c.punct('>')) break;
     return c.fail(bare ? "expected one of `,`, `:`, `=` or `>`" : "expected `,` or `>`");
   }
@@ -96,14 +83,10 @@ bool parse_where(cursor& c) {
   c.bump();
   for (;;) {
     if (at_where_end(c)) return true;
-    if (!parse_attributes(c, nullptr) || !skip_type(c, true)) return false;
-    if (!c.punct(':')) return c.fail("expected `:`");
-    c.bump();
-    if (!skip_type(c, false)) return false;
-    if (c.punct(',')) {
-      c.bump();
-      continue;
-    }
+    if (!parse_attributes(c, nullptr) || !skip_type(c, true) || !c.expect(':', "expected `:`") ||
+        !skip_type(c, false))
+      return false;
+    if (c.eat(',')) continue;
     if (at_where_end(c)) return true;
     return c.fail("expected `,`");
   }
@@ -113,20 +96,13 @@ bool parse_where(cursor& c) {
 bool parse_named_fields(const cursor& group, std::size_t& count) {
   cursor c = group.inside();
   while (!c.at_end()) {
-    if (!parse_attributes(c, nullptr) || !parse_visibility(c)) return false;
-    if (!c.name()) return c.fail("expected identifier");
-    c.bump();
-    if (!c.punct(':')) return c.fail("expected `:`");
-    c.bump();
-    if (!skip_type(c, true)) return false;
-    if (c.punct('=')) {
-      c.bump();
-      if (!skip_expression(c)) return false;
-    }
+    if (!parse_attributes(c, nullptr) || !parse_visibility(c) || !c.expect_name() ||
+        !c.expect(':', "expected `:`") || !skip_type(c, true))
+      return false;
+    if (c.eat('=') && !skip_expression(c)) return false;
     ++count;
     if (c.at_end()) break;
-    if (!c.punct(',')) return c.fail("expected `,`");
-    c.bump();
+    if (!c.expect(',', "expected `,`")) return false;
   }
   return true;
 }
@@ -135,12 +111,10 @@ bool parse_named_fields(const cursor& group, std::size_t& count) {
 bool parse_tuple_fields(const cursor& group, std::size_t& count) {
   cursor c = group.inside();
   while (!c.at_end()) {
-    if (!parse_attributes(c, nullptr) || !parse_visibility(c)) return false;
-    if (!skip_type(c, true)) return false;
+    if (!parse_attributes(c, nullptr) || !parse_visibility(c) || !skip_type(c, true)) return false;
     ++count;
     if (c.at_end()) break;
-    if (!c.punct(',')) return c.fail("expected `,`");
-    c.bump();
+    if (!c.expect(',', "expected `,`")) return false;
   }
   return true;
 }
@@ -154,9 +128,8 @@ bool parse_variants(const cursor& group, derive_input& in) {
     v.attrs_begin = in.attrs.size();
     if (!parse_attributes(c, &in.attrs) || !parse_visibility(c)) return false;
     v.attrs_end = in.attrs.size();
-    if (!c.name()) return c.fail("expected identifier");
     v.ident = c.pos();
-    c.bump();
+    if (!c.expect_name()) return false;
     if (c.group(delimiter::parenthesis)) {
       v.fields = fields_kind::unnamed;
       if (!parse_tuple_fields(c, v.field_count)) return false;
@@ -166,15 +139,13 @@ bool parse_variants(const cursor& group, derive_input& in) {
       if (!parse_named_fields(c, v.field_count)) return false;
       c.skip_tree();
     }
-    if (c.punct('=')) {
+    if (c.eat('=')) {
       v.has_discriminant = true;
-      c.bump();
       if (!skip_expression(c)) return false;
     }
     in.variants.push_back(v);
     if (c.at_end()) break;
-    if (!c.punct(',')) return c.fail("expected `,`");
-    c.bump();
+    if (!c.expect(',', "expected `,`")) return false;
   }
   return true;
 }
@@ -188,9 +159,7 @@ bool parse_struct_body(cursor& c, bool generics) {
     c.skip_tree();
     const bool where = c.ident("where");
     if (where && !parse_where(c)) return false;
-    if (!c.punct(';')) return c.fail(where ? "expected `;`" : "expected `where` or `;`");
-    c.bump();
-    return true;
+    return c.expect(';', where ? "expected `;`" : "expected `where` or `;`");
   }
   const bool where = c.ident("where");
   if (where && !parse_where(c)) return false;
@@ -199,10 +168,7 @@ bool parse_struct_body(cursor& c, bool generics) {
     c.skip_tree();
     return true;
   }
-  if (c.punct(';')) {
-    c.bump();
-    return true;
-  }
+  if (c.eat(';')) return true;
   if (where) return c.fail("expected `{` or `;`");
   return c.fail(generics ? "expected one of `where`, `{`, `(` or `;`"
                          : "expected one of `<`, `where`, `{`, `(` or `;`");
@@ -237,9 +203,8 @@ bool parse_item(cursor& c, derive_input& in) {
     return c.fail("expected one of `enum`, `struct` or `union`");
   }
   c.bump();
-  if (!c.name()) return c.fail("expected identifier");
   in.ident = c.pos();
-  c.bump();
+  if (!c.expect_name()) return false;
   const bool generics = c.punct('<');
   if (generics && !parse_generics(c)) return false;
 

@@ -59,6 +59,20 @@ class cursor {
   bool name() const;
 
   void bump(std::size_t tokens = 1) { pos_ += tokens; }
+  /// Steps over the punctuation `c` if it is next.
+  bool eat(char c) {
+    if (!punct(c)) return false;
+    bump();
+    return true;
+  }
+  /// Steps over the punctuation `c`, or fails with `text`.
+  bool expect(char c, std::string_view text) { return eat(c) || fail(text); }
+  /// Steps over a name, or fails with "expected identifier".
+  bool expect_name() {
+    if (!name()) return fail("expected identifier");
+    bump();
+    return true;
+  }
   void skip_tree() { pos_ = tree_end(ts(), pos_); }
   void seek(std::size_t pos) { pos_ = pos; }
   /// Steps into invisible groups (see `skip_invisible`).
