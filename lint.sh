@@ -3,7 +3,7 @@
 # clang-format and clang-tidy for the C++ side. Any diff or finding fails.
 set -eu
 cd "$(dirname "$0")"
-BUILD="${BUILD:-target/cmake}/tidy"
+BUILD="${TANDRIL_BUILD:-$PWD/target/cmake}/tidy"
 
 cargo fmt --check
 cargo clippy --offline --all-targets --quiet -- -D warnings

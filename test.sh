@@ -5,7 +5,9 @@
 set -eu
 cd "$(dirname "$0")"
 JOBS="${JOBS:-2}"
-BUILD="${BUILD:-target/cmake}"
+# Where every script puts its CMake trees, one folder each below it.
+export TANDRIL_BUILD="${TANDRIL_BUILD:-$PWD/target/cmake}"
+BUILD="$TANDRIL_BUILD"
 
 step() { printf '\n== %s\n' "$*"; }
 
@@ -23,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failu
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 if [ "$FUZZ_SECONDS" != 0 ]; then
   step "A short run of each fuzzer (${FUZZ_SECONDS}s each)"
-  FUZZ_SECONDS="$FUZZ_SECONDS" FUZZ_BUILD="$BUILD/fuzz" JOBS="$JOBS" fuzz/run.sh
+  FUZZ_SECONDS="$FUZZ_SECONDS" JOBS="$JOBS" fuzz/run.sh
 fi
 
 step "Rust suite (cargo test)"
@@ -33,7 +35,7 @@ step "The example program"
 cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat
 
 step "Formatting and lints"
-BUILD="$BUILD" ./lint.sh
+./lint.sh
 
 if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | grep -q '^rustc 1\.63'; then
   step "Minimum supported Rust (1.63): build and run the example"

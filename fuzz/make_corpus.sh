@@ -3,11 +3,11 @@
 # the Rust sources of the source target's corpus and of the derive fixtures,
 # byte-code programs that use the token target's templates (token_code.h),
 # and token records that break the ABI's contract one field at a time.
-#   fuzz/make_corpus.sh BUILD_DIR   (a build of the root project)
+#   fuzz/make_corpus.sh   (needs the test build, $TANDRIL_BUILD/debug, made first)
 # The source target's corpus is written by hand; this never touches it.
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
-seed="$1/fuzz/fuzz_seed"
+seed="${TANDRIL_BUILD:-$here/../target/cmake}/debug/fuzz/fuzz_seed"
 [ -x "$seed" ] || { echo "no $seed: build the root project first" >&2; exit 2; }
 for target in tokens abi; do
   out="$here/corpus/fuzz_$target"

@@ -3,13 +3,13 @@
 # (default 60) on its seed corpus, the regression inputs and, for the source
 # target, the dictionary. Exits non-zero when any target crashes, leaks,
 # times out or breaks an invariant; the input that did it is kept under
-# $FUZZ_BUILD/work/TARGET/artifacts. New corpus entries stay in the build
+# $TANDRIL_BUILD/fuzz/work/TARGET/artifacts. New corpus entries stay in the build
 # directory, never in the repository.
 #   FUZZ_SECONDS=60 FUZZ_TARGETS="fuzz_source fuzz_tokens fuzz_abi" fuzz/run.sh
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-BUILD="${FUZZ_BUILD:-$root/target/fuzz}"
+BUILD="${TANDRIL_BUILD:-$root/target/cmake}/fuzz"
 SECONDS_EACH="${FUZZ_SECONDS:-60}"
 TARGETS="${FUZZ_TARGETS:-fuzz_source fuzz_tokens fuzz_abi}"
 JOBS="${JOBS:-2}"

@@ -4,11 +4,11 @@
 # of the core, the ABI included), and prints time and peak memory at three
 # sizes per case, so that growth can be read off. A crash (a status from a
 # signal) fails the script; a clear error is an acceptable result.
-#   fuzz/limits.sh [small]     (`small` runs only the first two sizes)
+#   bench/limits.sh [small]     (`small` runs only the first two sizes)
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-BUILD="${LIMITS_BUILD:-$root/target/limits}"
+BUILD="${TANDRIL_BUILD:-$root/target/cmake}/limits"
 SCRATCH="${LIMITS_SCRATCH:-/tmp/tandril-limits}"
 JOBS="${JOBS:-2}"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
@@ -85,7 +85,7 @@ for case in nesting variants literal file; do
     gen "$case" "$n" "$input"
     printf '%s = %s (%s bytes)\n' "$case" "$n" "$(wc -c <"$input")"
     measure "tandril-expand" "$BUILD/tandril-expand" "$input"
-    measure "driver" "$BUILD/fuzz/limits_driver" "$input"
+    measure "driver" "$BUILD/limits_driver" "$input"
     sed 's/^/    /' "$SCRATCH/out"
     rm -f "$input"
   done

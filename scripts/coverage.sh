@@ -4,11 +4,11 @@
 # test (the GoogleTest suites, the corpus replays, the limit tests, the CLI
 # golden tests), and prints per-file line coverage with the uncovered line
 # ranges and the functions they are in.
-#   fuzz/coverage.sh [BUILD_DIR]    (default /tmp/tandril-coverage)
+#   scripts/coverage.sh
 set -eu
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
-BUILD="${1:-/tmp/tandril-coverage}"
+BUILD="${TANDRIL_BUILD:-$root/target/cmake}/coverage"
 JOBS="${JOBS:-2}"
 
 cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc \
