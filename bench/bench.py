@@ -148,7 +148,8 @@ def measure(cmd, cwd, env, stdout=None):
         with open(err_path, errors="replace") as f:
             tail = f.read()[-3000:]
         raise Failed("`%s` in %s failed (%s):\n%s" % (" ".join(cmd[:6]), cwd, proc.returncode, tail))
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss": usage.ru_maxrss}
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "user": usage.ru_utime,
+            "rss": usage.ru_maxrss}
 
 
 def alternate(arms, rounds, warmup=WARMUP):
@@ -403,8 +404,9 @@ def section_cold(tree):
     return "\n".join([
         "## Cold build of a user crate (one enum of %d variants)" % SMALL_ENUM[1],
         "",
-        "`cargo build --offline` from an empty target directory: the derive (path dependency on the "
-        "snapshot) against strum 0.19 + strum_macros 0.19 from Debian's registry directory. "
+        "`cargo build --offline` from an empty target directory: the derive (the snapshot, packaged by "
+        "`cargo package` into the benchmark's registry, as users get it from a registry) against strum 0.19 + "
+        "strum_macros 0.19 from Debian's registry directory. "
         "%d warm-up round, then %d pairs run A B A B. Wall and CPU seconds (user + system, children "
         "included) are medians; ratios are the median (min-max) of the per-pair ratios tandril/strum. "
         "Targets: wall ratio <= 0.333 at `-j1`; with default jobs wall ratio <= 0.40 (stretch 0.333) and "
@@ -506,14 +508,14 @@ def section_clap(tree):
         for arm, _ in CLAP_ARMS:
             rows.append([label, arm, secs(med(got[arm])), secs(med(got[arm], "cpu")), mib(med(got[arm], "rss"))])
         base = got["clap"]
+        keys = ("cpu", "user", "wall")
         more = {(arm, key): diffs(got[arm], base, key) for arm in ("clap + strum", "clap + tandril")
-                for key in ("wall", "cpu")}
-        ratio = {key: added_ratio(more[("clap + tandril", key)], more[("clap + strum", key)])
-                 for key in ("wall", "cpu")}
+                for key in keys}
+        ratio = {key: added_ratio(more[("clap + tandril", key)], more[("clap + strum", key)]) for key in keys}
         cpu = statistics.median(ratio["cpu"][0]) if ratio["cpu"][0] else None
         added.append([label] + ["%+.3f" % statistics.median(more[(arm, key)])
-                                for arm in ("clap + strum", "clap + tandril") for key in ("cpu", "wall")]
-                     + [ratio["cpu"][1], ratio["wall"][1], "-" if cpu is None else target_text(cpu, 1.0, 0.5)])
+                                for arm in ("clap + strum", "clap + tandril") for key in keys]
+                     + [ratio[key][1] for key in keys] + ["-" if cpu is None else target_text(cpu, 1.0, 0.5)])
     # The builds must have made programs that work.
     outs = {second: run_binary(dirs[arm], "clap_%s" % second, "--value=%s" % ("v2" if second == "tandril" else "V2"))
             for arm, second in CLAP_ARMS}
@@ -524,8 +526,8 @@ def section_clap(tree):
         "",
         "A small program on `clap` %s with its `derive` feature (a `#[derive(Parser)]` struct of five "
         "arguments), `cargo build --offline` from an empty target directory in three arms: clap alone; plus "
-        "strum 0.19 deriving the cold section's enum; plus tandril (path dependency on the snapshot) deriving "
-        "the same enum. clap and strum come from Debian's registry directory. %d warm-up round, then %d rounds "
+        "strum 0.19 deriving the cold section's enum; plus tandril (the snapshot, packaged into the "
+        "benchmark's registry) deriving the same enum. clap and strum come from Debian's registry directory. %d warm-up round, then %d rounds "
         "A B C. Seconds are medians; CPU is user + system, children included." % (
             registry_version("clap"), WARMUP, COLD_PAIRS),
         "",
@@ -535,10 +537,13 @@ def section_clap(tree):
         "(min-max) of the per-round ratios tandril-added / strum-added. Target: tandril's added CPU at most "
         "strum's (ratio <= 1; stretch: half). With default jobs both derives build beside clap's own "
         "dependencies, so what they add to the wall time is small and may be lost in the noise; a negative "
-        "figure means that the arm finished sooner than clap alone.",
+        "figure means that the arm finished sooner than clap alone. The user columns leave out system time, "
+        "which with many jobs on a shared machine is mostly the kernel's scheduling of parallel rustc threads "
+        "and swings by seconds from run to run.",
         "",
-        table(["jobs", "strum adds CPU s", "strum adds wall s", "tandril adds CPU s", "tandril adds wall s",
-               "added CPU ratio", "added wall ratio", "target (CPU)"], added),
+        table(["jobs", "strum adds CPU s", "strum adds user s", "strum adds wall s", "tandril adds CPU s",
+               "tandril adds user s", "tandril adds wall s", "added CPU ratio", "added user ratio",
+               "added wall ratio", "target (CPU)"], added),
         "",
         "All three programs ran after the build: %s." % ("yes" if works else "NO"),
     ])
