@@ -28,6 +28,25 @@ if [ "$FUZZ_SECONDS" != 0 ]; then
   FUZZ_SECONDS="$FUZZ_SECONDS" JOBS="$JOBS" fuzz/run.sh
 fi
 
+# Portability to MSVC, as far as this host can check it: the core parsed by
+# clang in cl mode (MSVC's language mode and predefined macros) against this
+# system's C++ headers, as MSVC's own are not here, with GNU extensions and
+# variable-length arrays as errors. tests/build_script.rs compiles it through
+# build.rs the same way.
+msvc_mode() {
+  headers=$(c++ -x c++ -E -v /dev/null 2>&1 | sed -n '/^#include <\.\.\.>/,/^End of search/s/^ //p')
+  set --
+  for dir in $headers; do set -- "$@" -imsvc "$dir"; done
+  (cd core && clang --driver-mode=cl /nologo /std:c++17 /EHsc /utf-8 /Zs /W4 /WX \
+    -Wvla -Wgnu -Wpedantic -Wno-#warnings /I . "$@" core.cc)
+}
+if command -v clang >/dev/null 2>&1 && command -v c++ >/dev/null 2>&1; then
+  step "The core in MSVC mode (clang --driver-mode=cl, syntax only)"
+  msvc_mode
+else
+  step "The core in MSVC mode: skipped, clang or c++ is not installed"
+fi
+
 step "Rust suite (cargo test)"
 cargo test --offline
 

@@ -1,0 +1,804 @@
+//! The build script, compiled by the same rustc as this suite and run with
+//! the environment cargo gives it, against stand-in tools that record their
+//! arguments and environment and write their outputs. Most cases simulate an
+//! MSVC host on this one: a fake Visual Studio tree with `vswhere.exe`,
+//! `cl.exe` and `lib.exe`, a fake Windows Kits tree and a `reg` on the PATH,
+//! all shell scripts. The MSVC code is compiled in with
+//! `--cfg tandril_msvc_anywhere`, as it is on Windows without it. One case
+//! checks the Unix path, and one compiles the core for real through the MSVC
+//! path with clang in cl mode.
+#![cfg(unix)]
+
+mod support;
+
+use std::collections::BTreeMap;
+use std::ffi::OsString;
+use std::fs;
+use std::os::unix::fs::PermissionsExt;
+use std::path::{Path, PathBuf};
+use std::process::{Command, Output};
+use std::sync::Mutex;
+
+const MANIFEST_DIR: &str = env!("CARGO_MANIFEST_DIR");
+const VC_VERSION: &str = "14.38.33130";
+
+/// The build script as cargo builds it, once for this test binary.
+fn build_script() -> PathBuf {
+    static SCRIPT: Mutex<Option<PathBuf>> = Mutex::new(None);
+    let mut script = SCRIPT.lock().unwrap_or_else(|e| e.into_inner());
+    let exe = script.get_or_insert_with(|| {
+        let exe = support::scratch("build-script").join("build-script-build");
+        let out = support::rustc()
+            .args([
+                "--edition",
+                "2021",
+                "--crate-type",
+                "bin",
+                "--crate-name",
+                "build_script_build",
+            ])
+            .args(["--cfg", "tandril_msvc_anywhere", "-D", "warnings"])
+            .arg(Path::new(MANIFEST_DIR).join("build.rs"))
+            .arg("-o")
+            .arg(&exe)
+            .output()
+            .expect("run rustc");
+        assert!(
+            out.status.success(),
+            "compiling build.rs failed:\n{}",
+            support::stderr(&out)
+        );
+        exe
+    });
+    exe.clone()
+}
+
+/// A host of stand-ins under a scratch folder: `log/` receives what the
+/// tools record, `out/` is OUT_DIR, `sys/` is on the PATH with `reg`.
+struct Host {
+    dir: PathBuf,
+    env: BTreeMap<String, OsString>,
+    path: Vec<PathBuf>,
+}
+
+/// What one run of the build script left.
+struct Run {
+    output: Output,
+    host: PathBuf,
+}
+
+impl Host {
+    fn new(name: &str) -> Host {
+        let dir = support::scratch(&format!("build-script-{name}"));
+        for sub in ["log", "out", "sys", "pf"] {
+            fs::create_dir_all(dir.join(sub)).expect("host folder");
+        }
+        let mut env = BTreeMap::new();
+        for (key, value) in [
+            ("CARGO_CFG_TARGET_ENV", "msvc"),
+            ("CARGO_CFG_TARGET_ARCH", "x86_64"),
+            ("CARGO_CFG_TARGET_FEATURE", "fxsr,sse,sse2"),
+            ("TARGET", "x86_64-pc-windows-msvc"),
+            ("PROCESSOR_ARCHITECTURE", "AMD64"),
+        ] {
+            env.insert(key.to_string(), value.into());
+        }
+        env.insert("OUT_DIR".into(), dir.join("out").into());
+        env.insert("CARGO_MANIFEST_DIR".into(), MANIFEST_DIR.into());
+        env.insert("ProgramFiles(x86)".into(), dir.join("pf").into());
+        let path = vec![dir.join("sys")];
+        Host { dir, env, path }
+    }
+
+    fn set(&mut self, key: &str, value: impl Into<OsString>) -> &mut Host {
+        self.env.insert(key.into(), value.into());
+        self
+    }
+
+    fn unset(&mut self, key: &str) -> &mut Host {
+        self.env.remove(key);
+        self
+    }
+
+    fn pf(&self) -> PathBuf {
+        self.dir.join("pf")
+    }
+
+    /// A shell script at `path` that records its arguments one a line in
+    /// `log/ID.args`, its INCLUDE and PATH in `log/ID.env`, then runs `body`.
+    fn tool(&self, path: &Path, id: &str, body: &str) {
+        fs::create_dir_all(path.parent().expect("tool folder")).expect("tool folder");
+        let log = self.dir.join("log").join(id);
+        let script = format!(
+            "#!/bin/sh\nlog='{log}'\n: > \"$log.args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log.args\"; done\n\
+             printf 'INCLUDE=%s\\nPATH=%s\\n' \"${{INCLUDE-(unset)}}\" \"$PATH\" > \"$log.env\"\n{body}\n",
+            log = log.display()
+        );
+        fs::write(path, script).expect("write tool");
+        fs::set_permissions(path, fs::Permissions::from_mode(0o755)).expect("make tool executable");
+    }
+
+    /// A compiler that writes the object `/Fo` names.
+    fn cl(&self, path: &Path, id: &str) {
+        self.tool(
+            path,
+            id,
+            "for a in \"$@\"; do case \"$a\" in /Fo*) printf 'COFF\\n' > \"${a#/Fo}\";; esac; done",
+        );
+    }
+
+    /// An archiver that writes the library `/OUT:` names.
+    fn lib(&self, path: &Path, id: &str) {
+        self.tool(
+            path,
+            id,
+            "for a in \"$@\"; do case \"$a\" in /OUT:*) printf '!<arch>\\n' > \"${a#/OUT:}\";; esac; done",
+        );
+    }
+
+    fn install(&self) -> PathBuf {
+        self.pf()
+            .join("Microsoft Visual Studio")
+            .join("2022")
+            .join("BuildTools")
+    }
+
+    fn bin(&self, host: &str, target: &str) -> PathBuf {
+        self.install()
+            .join("VC/Tools/MSVC")
+            .join(VC_VERSION)
+            .join("bin")
+            .join(host)
+            .join(target)
+    }
+
+    /// Build Tools 2022 with its tools for four host and target pairs, a
+    /// newer tools folder that is not the default, and the vswhere.exe that
+    /// reports it (with Windows line ends).
+    fn visual_studio(&mut self) -> &mut Host {
+        let install = self.install();
+        self.tool(
+            &self.pf().join("Microsoft Visual Studio/Installer/vswhere.exe"),
+            "vswhere",
+            &format!("printf '%s\\r\\n' '{}'", install.display()),
+        );
+        let build = install.join("VC/Auxiliary/Build");
+        fs::create_dir_all(&build).expect("VC folder");
+        fs::write(
+            build.join("Microsoft.VCToolsVersion.default.txt"),
+            format!("{VC_VERSION}\r\n"),
+        )
+        .expect("version");
+        fs::create_dir_all(install.join("VC/Tools/MSVC").join(VC_VERSION).join("include")).expect("VC include");
+        for (host, target) in [
+            ("Hostx64", "x64"),
+            ("Hostx64", "x86"),
+            ("Hostx64", "arm64"),
+            ("Hostarm64", "arm64"),
+        ] {
+            let bin = self.bin(host, target);
+            self.cl(&bin.join("cl.exe"), &format!("cl-{host}-{target}"));
+            self.lib(&bin.join("lib.exe"), &format!("lib-{host}-{target}"));
+        }
+        let newer = install.join("VC/Tools/MSVC/14.40.33807/bin/Hostx64/x64");
+        self.cl(&newer.join("cl.exe"), "cl-not-the-default");
+        self.lib(&newer.join("lib.exe"), "lib-not-the-default");
+        self
+    }
+
+    /// A Windows Kits root holding SDKs of these versions, each with the C
+    /// runtime's headers, plus a folder that is no version.
+    fn kits(&self, root: &Path, versions: &[&str]) {
+        fs::create_dir_all(root.join("Include/wdf")).expect("kits folder");
+        for version in versions {
+            for part in ["ucrt", "um", "shared", "winrt"] {
+                fs::create_dir_all(root.join("Include").join(version).join(part)).expect("SDK folder");
+            }
+        }
+    }
+
+    /// The Kits in their default place: by number 10.0.22621.0 is the
+    /// newest with headers; 10.0.9600.0 sorts higher as text, and
+    /// 10.0.99999.0 has no `ucrt`.
+    fn default_kits(&mut self) -> &mut Host {
+        let root = self.pf().join("Windows Kits/10");
+        self.kits(&root, &["10.0.19041.0", "10.0.22621.0", "10.0.9600.0"]);
+        fs::create_dir_all(root.join("Include/10.0.99999.0/um")).expect("SDK folder");
+        self
+    }
+
+    /// `reg` answers the Kits root query with a root of its own.
+    fn registry(&mut self) -> &mut Host {
+        let root = self.dir.join("registered kits");
+        self.kits(&root, &["10.0.20348.0"]);
+        let answer = format!(
+            "printf '\\r\\nHKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Microsoft\\\\Windows Kits\\\\Installed Roots\\r\\n    \
+             KitsRoot10    REG_SZ    %s\\r\\n\\r\\n' '{}/'",
+            root.display()
+        );
+        self.tool(&self.dir.join("sys/reg"), "reg", &answer);
+        self
+    }
+
+    /// `reg` finds no such key.
+    fn no_registry(&mut self) -> &mut Host {
+        let body = "echo 'ERROR: The system was unable to find the specified registry key or value.' >&2; exit 1";
+        self.tool(&self.dir.join("sys/reg"), "reg", body);
+        self
+    }
+
+    /// A developer prompt's folder of cl.exe and lib.exe, put on the PATH.
+    fn prompt(&mut self) -> &mut Host {
+        let bin = self.dir.join("prompt");
+        self.cl(&bin.join("cl.exe"), "cl-prompt");
+        self.lib(&bin.join("lib.exe"), "lib-prompt");
+        self.path.push(bin);
+        self
+    }
+
+    fn run(&self) -> Run {
+        let mut cmd = Command::new(build_script());
+        // Not the package: the script must find everything from its
+        // environment, and what it writes lands under this host if not in
+        // OUT_DIR.
+        cmd.current_dir(&self.dir).env_clear().envs(&self.env);
+        cmd.env("PATH", std::env::join_paths(&self.path).expect("PATH"));
+        let output = cmd.output().expect("run the build script");
+        Run {
+            output,
+            host: self.dir.clone(),
+        }
+    }
+}
+
+impl Run {
+    fn ran(&self, id: &str) -> bool {
+        self.host.join("log").join(format!("{id}.args")).exists()
+    }
+
+    fn args(&self, id: &str) -> Vec<String> {
+        let file = self.host.join("log").join(format!("{id}.args"));
+        let text = fs::read_to_string(&file).unwrap_or_else(|e| panic!("{id} did not run ({e})"));
+        text.lines().map(String::from).collect()
+    }
+
+    fn env(&self, id: &str, var: &str) -> String {
+        let text = fs::read_to_string(self.host.join("log").join(format!("{id}.env"))).expect("tool env");
+        let prefix = format!("{var}=");
+        text.lines()
+            .find_map(|l| l.strip_prefix(&prefix))
+            .expect("recorded variable")
+            .to_string()
+    }
+
+    fn out(&self, name: &str) -> String {
+        self.host.join("out").join(name).display().to_string()
+    }
+
+    fn stdout(&self) -> String {
+        support::stdout(&self.output)
+    }
+
+    fn stderr(&self) -> String {
+        support::stderr(&self.output)
+    }
+
+    fn succeeded(&self) -> bool {
+        self.output.status.success()
+    }
+}
+
+/// The arguments build.rs gives the compiler, after any of CXX's own:
+/// `crt` and `extra` are the ones that vary. The sources are named relative
+/// to the package, where the compiler runs.
+fn cl_args(run: &Run, crt: &str, extra: &[&str]) -> Vec<String> {
+    let mut args: Vec<String> = ["/nologo", "/std:c++17", "/EHsc", "/utf-8", "/Od", crt, "/I", "core"]
+        .map(String::from)
+        .into();
+    args.extend(extra.iter().map(|s| s.to_string()));
+    args.push("/c".into());
+    args.push("core/core.cc".into());
+    args.push(format!("/Fo{}", run.out("tandril_core.obj")));
+    args
+}
+
+/// Every file under `dir`, except the tools' logs and OUT_DIR.
+fn files(dir: &Path, skip: &[PathBuf], into: &mut Vec<PathBuf>) {
+    for entry in fs::read_dir(dir).expect("read folder") {
+        let path = entry.expect("folder entry").path();
+        if skip.contains(&path) {
+            continue;
+        }
+        if path.is_dir() {
+            files(&path, skip, into);
+        }
+        into.push(path);
+    }
+    into.sort();
+}
+
+#[test]
+fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
+    struct Case {
+        name: &'static str,
+        setup: fn(&mut Host),
+        cl: &'static str,
+        lib: &'static str,
+        /// The INCLUDE cl.exe must get; None for the environment's own.
+        include: Option<fn(&Host) -> String>,
+        /// CXX's own arguments, ahead of build.rs's.
+        cxx_args: &'static [&'static str],
+    }
+    fn sdk_include(host: &Host, kits: PathBuf, sdk: &str) -> String {
+        let vc = host.install().join("VC/Tools/MSVC").join(VC_VERSION).join("include");
+        let sdk = kits.join("Include").join(sdk);
+        let parts: Vec<String> = ["ucrt", "um", "shared"]
+            .iter()
+            .map(|p| sdk.join(p).display().to_string())
+            .collect();
+        format!("{};{}", vc.display(), parts.join(";"))
+    }
+    fn from_registry(h: &Host) -> String {
+        sdk_include(h, h.dir.join("registered kits/"), "10.0.20348.0")
+    }
+    fn from_default_place(h: &Host) -> String {
+        sdk_include(h, h.pf().join("Windows Kits/10"), "10.0.22621.0")
+    }
+    let cases = [
+        Case {
+            name: "cxx-and-ar",
+            setup: |h| {
+                h.visual_studio()
+                    .default_kits()
+                    .prompt()
+                    .set("INCLUDE", "C:\\prompt\\include");
+                let (cl, lib) = (h.dir.join("own/clang-cl.exe"), h.dir.join("own/llvm-lib.exe"));
+                h.cl(&cl, "cl-own");
+                h.lib(&lib, "lib-own");
+                h.set("CXX", format!("{} --driver-arg", cl.display())).set("AR", lib);
+            },
+            cl: "cl-own",
+            lib: "lib-own",
+            include: None,
+            cxx_args: &["--driver-arg"],
+        },
+        Case {
+            name: "developer-prompt",
+            setup: |h| {
+                h.visual_studio()
+                    .default_kits()
+                    .prompt()
+                    .set("INCLUDE", "C:\\VC\\include;C:\\Kits\\ucrt");
+            },
+            cl: "cl-prompt",
+            lib: "lib-prompt",
+            include: None,
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-cl-without-include",
+            setup: |h| {
+                h.visual_studio().registry().prompt();
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            include: Some(from_registry),
+            cxx_args: &[],
+        },
+        Case {
+            name: "vswhere-and-registry",
+            setup: |h| {
+                h.visual_studio().default_kits().registry();
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            include: Some(from_registry),
+            cxx_args: &[],
+        },
+        Case {
+            name: "vswhere-and-default-kits",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            include: Some(from_default_place),
+            cxx_args: &[],
+        },
+        Case {
+            name: "arm64-host",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                h.set("PROCESSOR_ARCHITECTURE", "ARM64")
+                    .set("CARGO_CFG_TARGET_ARCH", "aarch64");
+            },
+            cl: "cl-Hostarm64-arm64",
+            lib: "lib-Hostarm64-arm64",
+            include: Some(from_default_place),
+            cxx_args: &[],
+        },
+        Case {
+            name: "x86-build-script-on-x64",
+            setup: |h| {
+                h.visual_studio()
+                    .default_kits()
+                    .no_registry()
+                    .set("CARGO_CFG_TARGET_ARCH", "x86");
+                h.set("PROCESSOR_ARCHITECTURE", "x86")
+                    .set("PROCESSOR_ARCHITEW6432", "AMD64");
+            },
+            cl: "cl-Hostx64-x86",
+            lib: "lib-Hostx64-x86",
+            include: Some(from_default_place),
+            cxx_args: &[],
+        },
+    ];
+    for case in &cases {
+        let mut host = Host::new(case.name);
+        (case.setup)(&mut host);
+        let mut before = Vec::new();
+        let skip = [host.dir.join("log"), host.dir.join("out")];
+        files(&host.dir, &skip, &mut before);
+        let run = host.run();
+        let name = case.name;
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+
+        let mut expected = case.cxx_args.iter().map(|s| s.to_string()).collect::<Vec<_>>();
+        expected.extend(cl_args(&run, "/MD", &[]));
+        assert_eq!(run.args(case.cl), expected, "{name}: arguments of {}", case.cl);
+        let lib_args = [
+            "/nologo".into(),
+            format!("/OUT:{}", run.out("tandril_core.lib")),
+            run.out("tandril_core.obj"),
+        ];
+        assert_eq!(run.args(case.lib), lib_args, "{name}: arguments of {}", case.lib);
+        for other in ["cl-not-the-default", "cl-prompt", "cl-Hostx64-x64", "cl-own"] {
+            assert!(other == case.cl || !run.ran(other), "{name}: {other} ran too");
+        }
+
+        let path = std::env::join_paths(&host.path)
+            .expect("PATH")
+            .into_string()
+            .expect("PATH");
+        match case.include {
+            None => {
+                assert!(
+                    !run.ran("vswhere"),
+                    "{name}: vswhere.exe ran though a compiler was at hand"
+                );
+                let include = host
+                    .env
+                    .get("INCLUDE")
+                    .map_or("(unset)".into(), |i| i.to_string_lossy().into_owned());
+                assert_eq!(
+                    run.env(case.cl, "INCLUDE"),
+                    include,
+                    "{name}: INCLUDE must be the environment's"
+                );
+                assert_eq!(run.env(case.cl, "PATH"), path, "{name}: PATH must be the environment's");
+            }
+            Some(include) => {
+                let vswhere = "-latest -products * -requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64 \
+                               -property installationPath";
+                assert_eq!(run.args("vswhere").join(" "), vswhere, "{name}: vswhere.exe arguments");
+                let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
+                let reg = ["query", key, "/v", "KitsRoot10", "/reg:32"];
+                assert_eq!(run.args("reg"), reg, "{name}: reg arguments");
+                for tool in [case.cl, case.lib] {
+                    assert_eq!(
+                        run.env(tool, "INCLUDE"),
+                        include(&host),
+                        "{name}: INCLUDE given to {tool}"
+                    );
+                    let bin = host.install().join("VC/Tools/MSVC").join(VC_VERSION).join("bin");
+                    let (host_arch, target_arch) = case.cl["cl-".len()..].split_once('-').expect("id");
+                    let first = bin.join(host_arch).join(target_arch).display().to_string();
+                    assert_eq!(
+                        run.env(tool, "PATH"),
+                        format!("{first}:{path}"),
+                        "{name}: PATH given to {tool}"
+                    );
+                }
+            }
+        }
+
+        let out = host.dir.join("out");
+        let lines = format!(
+            "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core\n",
+            out.display()
+        );
+        assert!(run.stdout().ends_with(&lines), "{name}: cargo lines:\n{}", run.stdout());
+        assert!(
+            run.stdout().contains("cargo:rerun-if-env-changed=INCLUDE\n"),
+            "{name}: INCLUDE not watched"
+        );
+        let mut made: Vec<String> = fs::read_dir(&out)
+            .expect("OUT_DIR")
+            .map(|e| e.expect("entry").file_name().into_string().expect("name"))
+            .collect();
+        made.sort();
+        assert_eq!(made, ["tandril_core.lib", "tandril_core.obj"], "{name}: OUT_DIR");
+        let mut after = Vec::new();
+        files(&host.dir, &skip, &mut after);
+        assert_eq!(after, before, "{name}: the build script wrote outside OUT_DIR");
+    }
+}
+
+#[test]
+fn the_flags_follow_the_c_runtime_the_features_and_cxxflags() {
+    /// Variables set, the runtime flag and the flags that follow `/I core`,
+    /// and the C++ library linked.
+    struct Case {
+        name: &'static str,
+        vars: &'static [(&'static str, &'static str)],
+        crt: &'static str,
+        extra: &'static [&'static str],
+        stdlib: Option<&'static str>,
+    }
+    let cases = [
+        Case {
+            name: "dynamic-crt",
+            vars: &[],
+            crt: "/MD",
+            extra: &[],
+            stdlib: None,
+        },
+        Case {
+            name: "static-crt",
+            vars: &[("CARGO_CFG_TARGET_FEATURE", "crt-static,fxsr,sse,sse2")],
+            crt: "/MT",
+            extra: &[],
+            stdlib: None,
+        },
+        Case {
+            name: "fault-injection-and-cxxflags",
+            vars: &[("CARGO_FEATURE_FAULT_INJECTION", "1"), ("CXXFLAGS", " /O2  /W4 ")],
+            crt: "/MD",
+            extra: &["/DTANDRIL_FAULT_INJECTION", "/O2", "/W4"],
+            stdlib: None,
+        },
+        Case {
+            name: "cxxstdlib",
+            vars: &[("CXXSTDLIB", "c++")],
+            crt: "/MD",
+            extra: &[],
+            stdlib: Some("c++"),
+        },
+    ];
+    for Case {
+        name,
+        vars,
+        crt,
+        extra,
+        stdlib,
+    } in cases
+    {
+        let mut host = Host::new(name);
+        host.visual_studio().default_kits().no_registry();
+        for (key, value) in vars {
+            host.set(key, value);
+        }
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        assert_eq!(
+            run.args("cl-Hostx64-x64"),
+            cl_args(&run, crt, extra),
+            "{name}: compiler arguments"
+        );
+        let stdout = run.stdout();
+        let links: Vec<&str> = stdout
+            .lines()
+            .filter(|l| l.starts_with("cargo:rustc-link-lib=dylib="))
+            .collect();
+        let expected: Vec<String> = stdlib
+            .iter()
+            .map(|l| format!("cargo:rustc-link-lib=dylib={l}"))
+            .collect();
+        assert_eq!(links, expected, "{name}: C++ standard library linked");
+    }
+}
+
+#[test]
+fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
+    const INSTALL: &str = "Install the Desktop development with C++ workload of Visual Studio or its Build Tools, \
+                           or set CXX and AR";
+    type Case = (&'static str, fn(&mut Host), &'static [&'static str]);
+    let cases: [Case; 5] = [
+        (
+            "nothing-installed",
+            |h| {
+                h.no_registry();
+            },
+            &[
+                "found no compiler (CXX is not set): there is no cl.exe on the PATH (as in a Developer Command Prompt)",
+                "Installer/vswhere.exe could not be run",
+                INSTALL,
+            ],
+        ),
+        (
+            "vswhere-finds-nothing",
+            |h| {
+                h.prompt().unset("INCLUDE");
+                h.tool(&h.pf().join("Microsoft Visual Studio/Installer/vswhere.exe"), "vswhere", "exit 0");
+            },
+            &[
+                "/prompt/cl.exe is on the PATH, but INCLUDE is not set",
+                "vswhere.exe reports no Visual Studio with the C++ tools",
+                INSTALL,
+            ],
+        ),
+        (
+            "no-sdk",
+            |h| {
+                h.visual_studio().no_registry();
+            },
+            &["there is no Windows 10 or 11 SDK under", "/pf/Windows Kits/10", INSTALL],
+        ),
+        (
+            "cxx-without-ar",
+            |h| {
+                h.no_registry();
+                let cl = h.dir.join("own/clang-cl.exe");
+                h.cl(&cl, "cl-own");
+                h.set("CXX", cl);
+            },
+            &["found no archiver (AR is not set)", INSTALL],
+        ),
+        (
+            "compiler-without-cpp17",
+            |h| {
+                let cl = h.dir.join("old/cl.exe");
+                let body = "echo 'core.cc'; echo 'core.cc(6): fatal error C1189: #error:  tandril-needs-cpp17: the core is C++17'; exit 2";
+                h.tool(&cl, "cl-old", body);
+                h.set("CXX", cl).set("AR", "lib.exe");
+            },
+            &[
+                "/old/cl.exe` does not accept C++17; point CXX at one (Visual Studio 2017 15.7 or later, or clang-cl 7 or later)",
+                "core.cc(6): fatal error C1189",
+            ],
+        ),
+    ];
+    for (name, setup, fragments) in cases {
+        let mut host = Host::new(name);
+        setup(&mut host);
+        let run = host.run();
+        assert_eq!(
+            run.output.status.code(),
+            Some(1),
+            "{name}: exit status; stderr:\n{}",
+            run.stderr()
+        );
+        let stderr = run.stderr();
+        assert_eq!(
+            stderr.lines().filter(|l| l.starts_with("error: ")).count(),
+            1,
+            "{name}: one message:\n{stderr}"
+        );
+        for fragment in fragments {
+            assert!(
+                stderr.contains(fragment),
+                "{name}: the message lacks {fragment:?}:\n{stderr}"
+            );
+        }
+        assert!(
+            !run.stdout().contains("rustc-link"),
+            "{name}: link lines after a failure"
+        );
+    }
+}
+
+#[test]
+fn other_hosts_keep_the_compiler_wrapper_and_ar() {
+    let mut host = Host::new("unix");
+    let (cxx, ar) = (host.dir.join("bin/g++"), host.dir.join("bin/ar"));
+    host.tool(&cxx, "cxx", "");
+    host.tool(&ar, "ar", "");
+    host.set("CARGO_CFG_TARGET_ENV", "gnu")
+        .set("TARGET", "x86_64-unknown-linux-gnu");
+    host.set("CXX", format!("ccache-like {}", cxx.display()))
+        .set("AR", &ar)
+        .set("CXXFLAGS", "-O2 -g");
+    let launcher = host.dir.join("sys/ccache-like");
+    host.tool(&launcher, "launcher", "exec \"$@\"");
+    let run = host.run();
+    assert!(run.succeeded(), "the build script failed:\n{}", run.stderr());
+    let core = Path::new(MANIFEST_DIR).join("core");
+    let object = run.out("tandril_core.o");
+    let mut expected: Vec<String> = [
+        "-std=c++17",
+        "-O0",
+        "-fPIC",
+        "-fvisibility=hidden",
+        "-fvisibility-inlines-hidden",
+        "-I",
+    ]
+    .map(String::from)
+    .into();
+    expected.push(core.display().to_string());
+    expected.extend(["-O2", "-g", "-c"].map(String::from));
+    expected.extend([core.join("core.cc").display().to_string(), "-o".into(), object.clone()]);
+    assert_eq!(run.args("cxx"), expected, "compiler arguments");
+    assert_eq!(
+        run.args("launcher")[0],
+        cxx.display().to_string(),
+        "the wrapper runs the compiler"
+    );
+    assert_eq!(
+        run.args("ar"),
+        ["crs".to_string(), run.out("libtandril_core.a"), object],
+        "archiver arguments"
+    );
+    assert!(run
+        .stdout()
+        .ends_with("cargo:rustc-link-lib=static=tandril_core\ncargo:rustc-link-lib=dylib=stdc++\n"));
+    assert!(!run.stdout().contains("INCLUDE"), "INCLUDE is watched on MSVC only");
+}
+
+/// The first of these programs on the PATH.
+fn on_path(names: &[&str]) -> Option<PathBuf> {
+    let path = std::env::var_os("PATH")?;
+    std::env::split_paths(&path).find_map(|dir| names.iter().map(|n| dir.join(n)).find(|p| p.is_file()))
+}
+
+/// The core compiled for real through the MSVC path, by clang in cl mode
+/// with this system's C++ headers (there are no MSVC ones here) and archived
+/// by llvm-lib: the objects are COFF and export the ABI. Skipped, saying so,
+/// where clang or llvm-lib is missing.
+#[test]
+fn clang_in_cl_mode_compiles_the_core_through_the_build_script() {
+    let (Some(clang), Some(llvm_lib)) = (
+        on_path(&["clang", "clang-14", "clang-15", "clang-16"]),
+        on_path(&["llvm-lib", "llvm-lib-14", "llvm-lib-15", "llvm-lib-16"]),
+    ) else {
+        eprintln!("skipped: clang or llvm-lib is not on the PATH");
+        return;
+    };
+    // The C++ library's header folders, as the system's C++ compiler lists them.
+    let listing = Command::new("c++")
+        .args(["-x", "c++", "-E", "-v", "/dev/null"])
+        .output()
+        .expect("run c++");
+    let listing = support::stderr(&listing);
+    let headers: Vec<&str> = listing
+        .lines()
+        .skip_while(|l| !l.starts_with("#include <...>"))
+        .skip(1)
+        .take_while(|l| l.starts_with(' '))
+        .map(str::trim)
+        .collect();
+    assert!(!headers.is_empty(), "no header folders in:\n{listing}");
+    let mut flags = String::from("-Wno-#warnings /WX");
+    for dir in &headers {
+        flags.push_str(" -imsvc ");
+        flags.push_str(dir);
+    }
+
+    for (name, features) in [("clang-cl-md", "fxsr,sse,sse2"), ("clang-cl-mt", "crt-static,fxsr")] {
+        let mut host = Host::new(name);
+        host.no_registry();
+        host.set("CXX", format!("{} --driver-mode=cl", clang.display()))
+            .set("AR", &llvm_lib);
+        host.set("CXXFLAGS", &flags).set("CARGO_CFG_TARGET_FEATURE", features);
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let object = fs::read(run.out("tandril_core.obj")).expect("object");
+        assert_eq!(object[..2], [0x64, 0x86], "{name}: not an x64 COFF object");
+        let lib = fs::read(run.out("tandril_core.lib")).expect("library");
+        assert!(lib.starts_with(b"!<arch>\n"), "{name}: not an archive");
+        for symbol in ["tandril_expand", "tandril_release"] {
+            assert!(
+                lib.windows(symbol.len()).any(|w| w == symbol.as_bytes()),
+                "{name}: {symbol} not in the library"
+            );
+        }
+        let runtime: &[u8] = if features.contains("crt-static") {
+            b"libcmt"
+        } else {
+            b"msvcrt"
+        };
+        assert!(
+            object.windows(runtime.len()).any(|w| w.eq_ignore_ascii_case(runtime)),
+            "{name}: C runtime not named"
+        );
+    }
+}
