@@ -24,9 +24,9 @@ fn main() {
     if msvc {
         println!("cargo:rerun-if-env-changed=INCLUDE");
     }
-    for path in ["core/core.cc", "core/syntax", "core/derive", "core/abi"] {
-        println!("cargo:rerun-if-changed={path}");
-    }
+    // The package holds only what core.cc includes (Cargo.toml's `include`);
+    // in a checkout the rest of core/ makes a needless rerun at worst.
+    println!("cargo:rerun-if-changed=core");
 
     if msvc {
         msvc::build(&root, &out);
