@@ -139,10 +139,7 @@ bool parse_variants(const cursor& group, derive_input& in) {
       if (!parse_named_fields(c, v.field_count)) return false;
       c.skip_tree();
     }
-    if (c.eat('=')) {
-      v.has_discriminant = true;
-      if (!skip_expression(c)) return false;
-    }
+    if (c.eat('=') && !skip_expression(c)) return false;
     in.variants.push_back(v);
     if (c.at_end()) break;
     if (!c.expect(',', "expected `,`")) return false;

@@ -52,7 +52,6 @@ struct variant {
   std::size_t ident = 0;  // index of the identifier
   fields_kind fields = fields_kind::unit;
   std::size_t field_count = 0;
-  bool has_discriminant = false;
 };
 
 enum class data_kind { struct_, enum_, union_ };

@@ -76,7 +76,10 @@ std::string summary(const token_stream& ts) {
     out += " " + std::string(ts[v.ident].text);
     if (v.fields == fields_kind::unnamed) out += "(" + std::to_string(v.field_count) + ")";
     if (v.fields == fields_kind::named) out += "{" + std::to_string(v.field_count) + "}";
-    if (v.has_discriminant) out += " =";
+    // a discriminant: the token after the identifier and its fields is `=`
+    std::size_t next = v.ident + 1;
+    if (v.fields != fields_kind::unit) next = tree_end(ts, next);
+    if (next < ts.size() && ts[next].is_punct('=')) out += " =";
   }
   return out;
 }
@@ -384,7 +387,7 @@ TEST(item_parser, a_million_nested_groups_cost_no_stack) {
   EXPECT_EQ(r.input.attrs[a.attrs_begin].style, attr_style::list);
   EXPECT_TRUE(path_is(r.input.attrs[b2.attrs_begin], "tandril"));
   EXPECT_EQ(r.input.variants[2].field_count, 1u);
-  EXPECT_TRUE(r.input.variants[2].has_discriminant);
+  EXPECT_TRUE(ts[tree_end(ts, r.input.variants[2].ident + 1)].is_punct('='));
   EXPECT_EQ(ts[r.input.variants[3].ident].text, "D");
 }
 
