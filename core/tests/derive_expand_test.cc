@@ -100,7 +100,8 @@ TEST(expand, ignores_generics_visibility_item_attributes_and_discriminants) {
 
 // True when item 1 names the error type through the trait.
 bool qualifies_error_type(const std::string& source) {
-  for (const token& t : expand(test::lex_ok(source).tokens).tokens)
+  const lexed_source lexed = test::lex_ok(source);  // owns the texts the output copies
+  for (const token& t : expand(lexed.tokens).tokens)
     if (t.is_ident("as")) return true;
   return false;
 }
