@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "syntax/utf8.h"
+#include "text/normalize.h"
 #include "text/unicode.h"
 
 namespace tandril {
@@ -136,6 +137,8 @@ class lexer {
   }
   bool ident_start_at(std::size_t i) const;
   std::size_t skip_ident(std::size_t i) const;
+  // rustc hands every identifier and lifetime name over in NFC.
+  std::string_view ident_text(std::string_view written) { return out_.texts.copy(to_nfc(written)); }
 
   source_position position_at(std::size_t offset);
   bool fail(std::size_t offset, std::string message);
@@ -377,7 +380,7 @@ bool lexer::plain_ident(std::size_t start) {
   char next = at(end);
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = ident_text(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -391,7 +394,7 @@ bool lexer::raw_ident(std::size_t start) {
   std::string_view name = src_.substr(start + 2, end - start - 2);
   if (is_raw_forbidden(name))
     return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = ident_text(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -641,7 +644,7 @@ bool lexer::quote() {
     if (is_raw_forbidden(name))
       return fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
     push_punct('\'', spacing::joint, start);
-    push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
+    push(token_kind::ident, start).text = ident_text(src_.substr(first, end - first));
     pos_ = end;
     return true;
   }
@@ -651,7 +654,7 @@ bool lexer::quote() {
   if (at(end) == '#')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push_punct('\'', spacing::joint, start);
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
+  push(token_kind::ident, start).text = ident_text(src_.substr(first, end - first));
   pos_ = end;
   return true;
 }
