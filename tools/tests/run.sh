@@ -3,6 +3,13 @@
 # and the output, the error output and the exit status are compared with
 # NAME.out, NAME.tokens, NAME.err and NAME.status. TANDRIL_BLESS=1 rewrites
 # them; review the diff.
+#
+# NAME.args, if there, holds more arguments (split at blanks, no quoting:
+# `--cfg feature="std"` passes the quotes on, as rustc wants them); an
+# NAME.args without NAME.rs is a case of its own, its files among its
+# arguments (the crates under crates/). NAME.env holds VAR=value words for
+# the environment of the case. Cases run with RUSTC pointing at no program
+# unless NAME.env says otherwise, so that no case hangs on the host's rustc.
 set -u
 BIN="$1"
 cd "$(dirname "$0")"
@@ -23,14 +30,22 @@ check() { # expected-file actual-file
 run_case() { # mode, then the command's arguments
   mode="$1"
   shift
-  "$BIN" "$@" >"$SCRATCH/$mode.stdout" 2>"$SCRATCH/$mode.stderr"
+  # shellcheck disable=SC2046
+  env RUSTC=/nonexistent/rustc $(cat "$name.env" 2>/dev/null) \
+    "$BIN" "$@" >"$SCRATCH/$mode.stdout" 2>"$SCRATCH/$mode.stderr"
   echo "$?" >"$SCRATCH/$mode.code"
 }
 
-for src in *.rs; do
-  name="${src%.rs}"
-  run_case source "$src"
-  run_case tokens --tokens "$src"
+for case in *.rs *.args; do
+  [ -e "$case" ] || continue
+  name="${case%.*}"
+  if [ "$case" = "$name.args" ] && [ -e "$name.rs" ]; then continue; fi
+  files=""
+  [ -e "$name.rs" ] && files="$name.rs"
+  # shellcheck disable=SC2046,SC2086
+  set -- $(cat "$name.args" 2>/dev/null) $files
+  run_case source "$@"
+  run_case tokens --tokens "$@"
   cat "$SCRATCH/source.stdout" >"$SCRATCH/out"
   cat "$SCRATCH/tokens.stdout" >"$SCRATCH/tokens"
   cat "$SCRATCH/source.stderr" "$SCRATCH/tokens.stderr" >"$SCRATCH/err"
