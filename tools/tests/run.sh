@@ -69,6 +69,20 @@ for case in missing.rs "$SCRATCH/bad_utf8.rs" "$SCRATCH/unterminated.rs"; do
   fi
 done
 
+# Depth costs no stack: an item inside 100000 nested blocks, under a cfg
+# predicate nested as deep, is found and expanded.
+awk 'BEGIN {
+  printf "fn f() "; for (i = 0; i < 100000; i++) printf "{";
+  printf "#[cfg("; for (i = 0; i < 100000; i++) printf "not(";
+  printf "all()"; for (i = 0; i < 100000; i++) printf ")";
+  printf ")] #[derive(Tandril)] enum Deep { A }";
+  for (i = 0; i < 100000; i++) printf "}"; print "" }' >"$SCRATCH/deep.rs"
+"$BIN" --cfg x "$SCRATCH/deep.rs" >"$SCRATCH/out" 2>"$SCRATCH/err"
+code=$?
+if [ "$code" != 0 ] || ! grep -q '^// #\[derive(Tandril)\] on enum Deep' "$SCRATCH/out"; then
+  echo "deep case: status $code"; head -c 2000 "$SCRATCH/err"; failed=1
+fi
+
 # Standard input, and the informational options.
 "$BIN" --tokens - <simple.rs >"$SCRATCH/stdin" 2>&1 || true
 if ! cmp -s "$SCRATCH/stdin" simple.tokens; then echo "stdin differs from simple.tokens"; failed=1; fi
