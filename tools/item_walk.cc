@@ -132,14 +132,21 @@ std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
 }
 
 /// Index just past a statement that is not an item, for removing it: a
-/// block-like expression ends with its last block, anything else with `;`.
+/// block-like expression ends with its last block, a match arm with its
+/// block or comma, anything else with `;` (`let` may hold closures' commas).
 std::size_t statement_end(const token_stream& ts, std::size_t i, std::size_t end) {
   const token& t = ts[i];
   bool block_like = t.is_group(delimiter::brace) || t.is_ident("if") || t.is_ident("match") ||
                     t.is_ident("while") || t.is_ident("for") || t.is_ident("loop") ||
                     t.is_ident("unsafe") || t.kind == token_kind::punct;  // `'label: loop`
+  bool is_let = t.is_ident("let");
   for (std::size_t j = i; j < end; j = tree_end(ts, j)) {
-    if (ts[j].is_punct(';')) return j + 1;
+    if (ts[j].is_punct(';') || (!is_let && ts[j].is_punct(','))) return j + 1;
+    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing_ == spacing::joint &&
+        ts[j + 1].is_punct('>') && ts[j + 2].is_group(delimiter::brace)) {
+      std::size_t after = tree_end(ts, j + 2);
+      return after < end && ts[after].is_punct(',') ? after + 1 : after;
+    }
     if (block_like && ts[j].is_group(delimiter::brace)) {
       std::size_t after = tree_end(ts, j);
       if (after < end && ts[after].is_ident("else")) continue;

@@ -60,3 +60,16 @@ fn body() {
         enum InKeptBlock { Eight }
     }
 }
+
+fn arms(x: u8) {
+    match x {
+        #[cfg(slow)]
+        0 => {}
+        #[cfg(slow)]
+        1 => (),
+        _ => {
+            #[derive(Tandril)]
+            enum AfterRemovedArms { Nine }
+        }
+    }
+}

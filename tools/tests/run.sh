@@ -83,6 +83,14 @@ if [ "$code" != 0 ] || ! grep -q '^// #\[derive(Tandril)\] on enum Deep' "$SCRAT
   echo "deep case: status $code"; head -c 2000 "$SCRATCH/err"; failed=1
 fi
 
+# With the host's rustc to ask, its options are used and nothing is said.
+if command -v rustc >/dev/null 2>&1; then
+  env RUSTC=rustc "$BIN" cfg_default.rs >"$SCRATCH/out" 2>"$SCRATCH/err"
+  if [ -s "$SCRATCH/err" ] || ! grep -q '"Debug"' "$SCRATCH/out"; then
+    echo "rustc --print cfg was not used:"; cat "$SCRATCH/err"; failed=1
+  fi
+fi
+
 # Standard input, and the informational options.
 "$BIN" --tokens - <simple.rs >"$SCRATCH/stdin" 2>&1 || true
 if ! cmp -s "$SCRATCH/stdin" simple.tokens; then echo "stdin differs from simple.tokens"; failed=1; fi
