@@ -1,15 +1,22 @@
 // tandril-expand: runs the derive over the items of Rust source files that
 // carry `#[derive(Tandril)]`, and prints what it generates, as source or as a
-// token dump. It finds items the way rustc hands them over; it does not
-// resolve names, expand other macros or evaluate `cfg`.
+// token dump. It hands the derive what rustc would: identifiers in NFC,
+// `cfg` and `cfg_attr` resolved, items found in every module and block, and
+// with `--crate` every file of the crate. It does not resolve names or expand
+// other macros; items inside macro invocations stay unseen.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cfg.h"
+#include "crate_walk.h"
 #include "derive/expand.h"
+#include "item_walk.h"
 #include "syntax/token.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -19,31 +26,41 @@ namespace {
 
 constexpr const char* version_text = "tandril-expand 0.1.0\n";
 constexpr const char* help_text =
-    "usage: tandril-expand [--tokens] FILE.rs...\n"
+    "usage: tandril-expand [--tokens] [--crate] [--cfg SPEC]... [--cfg-file FILE] FILE.rs...\n"
     "\n"
-    "Expands every item that derives Tandril, at any depth of inline modules,\n"
-    "in source order, and prints the generated code. `-` reads standard input.\n"
+    "Expands every item that derives Tandril, in modules, function bodies and\n"
+    "every other block, in source order, and prints the generated code. `-`\n"
+    "reads standard input. Items inside macro invocations are not seen.\n"
     "\n"
-    "  --tokens   print the token dump instead of source text\n"
-    "  --help     print this help\n"
-    "  --version  print the version\n"
+    "  --tokens         print the token dump instead of source text\n"
+    "  --crate          take each FILE as a crate root and follow its `mod name;`\n"
+    "                   to `name.rs`, `name/mod.rs` or `#[path]`, file by file\n"
+    "  --cfg SPEC       set a configuration option, as rustc's `--cfg`: `name`\n"
+    "                   or `name=\"value\"`; repeatable\n"
+    "  --cfg-file FILE  set the options listed in FILE, one a line, as\n"
+    "                   `rustc --print cfg` prints them\n"
+    "  --help           print this help\n"
+    "  --version        print the version\n"
+    "\n"
+    "With neither --cfg nor --cfg-file, `cfg` is evaluated against what\n"
+    "`rustc --print cfg` prints (env RUSTC, or rustc on the PATH), or against\n"
+    "no option at all, with a warning, when that cannot run.\n"
     "\n"
     "exit status: 0 every item expanded; 1 an expansion aborted;\n"
-    "2 a file could not be read or lexed.\n";
+    "2 a file could not be read or lexed (not UTF-8, an unterminated literal),\n"
+    "a `cfg` predicate did not parse, a module file was missing or circular,\n"
+    "or an option or its --cfg-file was wrong; 3 an internal error (out of\n"
+    "memory). Whatever else can be expanded still is.\n";
 
-enum exit_status { ok = 0, aborted = 1, unreadable = 2 };
+enum exit_status { ok = 0, aborted = 1, unreadable = 2, internal = 3 };
 
 struct options {
   bool tokens = false;
+  bool crate = false;
+  bool cfg_given = false;
+  std::vector<std::string> cfg_specs;
+  std::vector<std::string> cfg_files;
   std::vector<std::string> files;
-};
-
-/// One derive input found in a file.
-struct found_item {
-  token_stream input;    // the item as rustc hands it to the derive
-  span derive_name = 0;  // the `Tandril` in the derive list, for messages
-  std::string kind;      // `enum`, `struct`, `union`, or what else stood there
-  std::string name;
 };
 
 bool read_all(const std::string& path, std::string& out) {
@@ -57,169 +74,6 @@ bool read_all(const std::string& path, std::string& out) {
   return !failed;
 }
 
-bool is_pound_attribute(const token_stream& ts, std::size_t i, std::size_t end) {
-  return i + 1 < end && ts[i].is_punct('#') && ts[i + 1].is_group(delimiter::bracket);
-}
-
-/// The contents of a group, looking through invisible groups around them.
-token_range unwrap_none(const token_stream& ts, token_range r) {
-  while (r.end - r.begin > 0 && ts[r.begin].is_group(delimiter::none) &&
-         tree_end(ts, r.begin) == r.end)
-    r = contents(ts, r.begin);
-  return r;
-}
-
-/// What an attribute says about derives.
-struct derive_attribute {
-  bool is_derive = false;      // `#[derive(...)]`
-  bool names_tandril = false;  // its list holds `Tandril` or a path ending in it
-  span name = call_site;       // that `Tandril`, for messages
-};
-
-derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
-  derive_attribute d;
-  token_range r = unwrap_none(ts, contents(ts, bracket));
-  if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
-      !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
-    return d;
-  d.is_derive = true;
-  // Each element of the list is a path; its last identifier names the derive.
-  token_range list = contents(ts, r.begin + 1);
-  const token* last = nullptr;
-  auto element_ends = [&] {
-    if (last != nullptr && last->text == "Tandril") {
-      d.names_tandril = true;
-      d.name = last->sp;
-    }
-    last = nullptr;
-    return d.names_tandril;
-  };
-  for (std::size_t i = list.begin; i < list.end; i = tree_end(ts, i)) {
-    if (ts[i].is_punct(',')) {
-      if (element_ends()) return d;
-    } else if (ts[i].kind == token_kind::ident) {
-      last = &ts[i];
-    }
-  }
-  element_ends();
-  return d;
-}
-
-/// Skips visibility and the qualifiers that may stand before an item keyword.
-std::size_t item_keyword(const token_stream& ts, std::size_t i, std::size_t end) {
-  while (i < end) {
-    const token& t = ts[i];
-    if (t.is_ident("pub")) {
-      i = tree_end(ts, i);
-      if (i < end && ts[i].is_group(delimiter::parenthesis)) i = tree_end(ts, i);
-    } else if (t.is_group(delimiter::none) || t.is_ident("unsafe") || t.is_ident("async") ||
-               t.is_ident("default") || t.kind == token_kind::literal ||
-               (t.is_ident("extern") && i + 1 < end && ts[i + 1].kind == token_kind::literal)) {
-      i = tree_end(ts, i);
-    } else {
-      return i;
-    }
-  }
-  return i;
-}
-
-/// Index just past the item whose keyword is at `k`. Items that end with an
-/// expression end at their `;`; the others at their body, the first brace
-/// group or `;` outside generic angle brackets.
-std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
-  const token& kw = ts[k];
-  bool to_semicolon = kw.is_ident("const") || kw.is_ident("static") || kw.is_ident("use") ||
-                      kw.is_ident("type") ||
-                      (kw.is_ident("extern") && k + 1 < end && ts[k + 1].is_ident("crate"));
-  if (kw.is_ident("const") && k + 1 < end && ts[k + 1].is_ident("fn")) to_semicolon = false;
-  int angles = 0;
-  for (std::size_t i = k; i < end; i = tree_end(ts, i)) {
-    const token& t = ts[i];
-    if (to_semicolon) {
-      if (t.is_punct(';')) return i + 1;
-      continue;
-    }
-    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing_ == spacing::joint;
-    if (t.is_punct('<')) ++angles;
-    if (t.is_punct('>') && angles > 0 && !after_minus) --angles;
-    if (angles == 0 && (t.is_punct(';') || t.is_group(delimiter::brace))) return tree_end(ts, i);
-  }
-  return end;
-}
-
-/// Walks the file's items, descending into inline modules with an explicit
-/// stack, and collects every item that derives Tandril, in source order.
-std::vector<found_item> find_items(const token_stream& ts) {
-  std::vector<found_item> found;
-  std::vector<token_range> stack{{&ts, 0, ts.size()}};
-  while (!stack.empty()) {
-    token_range& level = stack.back();
-    std::size_t i = level.begin;
-    std::size_t end = level.end;
-    if (i >= end) {
-      stack.pop_back();
-      continue;
-    }
-    // Inner attributes `#![...]` belong to the enclosing module.
-    if (i + 2 < end && ts[i].is_punct('#') && ts[i + 1].is_punct('!') &&
-        ts[i + 2].is_group(delimiter::bracket)) {
-      level.begin = tree_end(ts, i + 2);
-      continue;
-    }
-    std::vector<std::size_t> attrs;  // index of each attribute's `#`
-    while (is_pound_attribute(ts, i, end)) {
-      attrs.push_back(i);
-      i = tree_end(ts, i + 1);
-    }
-    if (i >= end) {
-      level.begin = end;
-      continue;
-    }
-    std::size_t body = i;
-    std::size_t keyword = item_keyword(ts, body, end);
-    std::size_t next = keyword < end ? item_end(ts, keyword, end) : end;
-    if (next <= body) next = tree_end(ts, body);
-    level.begin = next;
-
-    // `mod name { ... }`: its items come before the rest of this level.
-    if (keyword + 2 < end && ts[keyword].is_ident("mod") &&
-        ts[keyword + 1].kind == token_kind::ident && ts[keyword + 2].is_group(delimiter::brace)) {
-      stack.push_back(contents(ts, keyword + 2));
-      continue;
-    }
-
-    std::size_t derive_attr = attrs.size();
-    span derive_name = call_site;
-    for (std::size_t a = 0; a < attrs.size(); ++a) {
-      derive_attribute d = read_derive(ts, attrs[a] + 1);
-      if (d.names_tandril) {
-        derive_attr = a;
-        derive_name = d.name;
-        break;
-      }
-    }
-    if (derive_attr == attrs.size()) continue;
-
-    found_item item;
-    item.derive_name = derive_name;
-    // rustc hands over the item without this derive and every derive before it.
-    for (std::size_t a = 0; a < attrs.size(); ++a) {
-      if (a <= derive_attr && read_derive(ts, attrs[a] + 1).is_derive) continue;
-      item.input.insert(item.input.end(), ts.begin() + static_cast<std::ptrdiff_t>(attrs[a]),
-                        ts.begin() + static_cast<std::ptrdiff_t>(tree_end(ts, attrs[a] + 1)));
-    }
-    item.input.insert(item.input.end(), ts.begin() + static_cast<std::ptrdiff_t>(body),
-                      ts.begin() + static_cast<std::ptrdiff_t>(next));
-    if (keyword < next) {
-      item.kind = ts[keyword].kind == token_kind::ident ? ts[keyword].text : "item";
-      if (keyword + 1 < next && ts[keyword + 1].kind == token_kind::ident)
-        item.name = ts[keyword + 1].text;
-    }
-    found.push_back(std::move(item));
-  }
-  return found;
-}
-
 std::string position_text(const lexed_source& src, span sp) {
   source_position p = sp < src.positions.size() ? src.positions[sp] : source_position{};
   return std::to_string(p.line) + ":" + std::to_string(p.column);
@@ -231,7 +85,11 @@ void report(const std::string& file, const std::string& where, const std::string
   std::fprintf(stderr, "%s:%s: error: %s\n", file.c_str(), where.c_str(), message.c_str());
 }
 
-int expand_file(const std::string& path, bool tokens) {
+/// Expands the items of one file; in crate mode also resolves its module
+/// declarations into `children`, in source order.
+int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
+                std::vector<module_file>& children) {
+  const std::string& path = file.path;
   std::string name = path == "-" ? "<stdin>" : path;
   std::string source;
   if (!read_all(path, source)) {
@@ -249,26 +107,117 @@ int expand_file(const std::string& path, bool tokens) {
   source.shrink_to_fit();
 
   int status = ok;
-  for (const found_item& item : find_items(src.tokens)) {
+  walk_result walked = walk_items(src.tokens, cfg);
+  for (const walk_error& e : walked.errors) {
+    report(name, position_text(src, e.at), e.message);
+    status = unreadable;
+  }
+  if (opts.crate && opts.tokens && !walked.items.empty()) write_out("file " + path + "\n");
+  for (const found_item& item : walked.items) {
     std::string first = position_text(src, item.input.empty() ? 0 : item.input[0].sp);
     try {
       const expansion result = expand(item.input);
       const token_stream& out = result.tokens;
-      if (tokens) {
+      if (opts.tokens) {
         write_out("item " + first + "\n" + print_dump(out, src.positions, 2));
       } else {
         write_out("// #[derive(Tandril)] on " + item.kind + " " + item.name + " at " + name + ":" +
                   first + "\n" + print_pretty(out) + "\n");
       }
     } catch (const abort_expansion& e) {
-      if (tokens)
+      if (opts.tokens)
         write_out("item " + first + "\n  abort " + dump_quote(e.what()) + "\n");
       else
         report(name, position_text(src, item.derive_name), e.what());
-      status = aborted;
+      if (status < aborted) status = aborted;
+    }
+  }
+  if (opts.crate) {
+    for (const module_decl& decl : walked.modules) {
+      module_file child;
+      std::string why;
+      if (resolve_module(file, decl, child, why)) {
+        children.push_back(std::move(child));
+      } else {
+        report(name, position_text(src, decl.at), why);
+        status = unreadable;
+      }
     }
   }
   return status;
+}
+
+/// Expands `root` and, in crate mode, every module file below it, depth
+/// first in declaration order, each file's items together.
+int expand_tree(const std::string& root, const options& opts, cfg_set& cfg) {
+  int status = ok;
+  std::vector<module_file> stack{crate_root(root)};
+  while (!stack.empty()) {
+    module_file file = std::move(stack.back());
+    stack.pop_back();
+    std::vector<module_file> children;
+    int s;
+    try {
+      s = expand_file(file, opts, cfg, children);
+    } catch (const std::bad_alloc&) {
+      report(file.path, "0:0", "internal error: out of memory");
+      s = internal;
+    } catch (const std::exception& e) {
+      report(file.path, "0:0", std::string("internal error: ") + e.what());
+      s = internal;
+    } catch (...) {
+      report(file.path, "0:0", "internal error");
+      s = internal;
+    }
+    if (s > status) status = s;
+    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(std::move(*c));
+  }
+  return status;
+}
+
+/// The options of --cfg and --cfg-file, or, with neither, those of
+/// `rustc --print cfg` once a predicate needs them.
+bool load_cfg(const options& opts, cfg_set& cfg) {
+  for (const std::string& spec : opts.cfg_specs) {
+    std::string why;
+    std::size_t column;
+    if (!add_cfg_spec(spec, cfg, why, column)) {
+      std::fprintf(stderr, "tandril-expand: invalid `--cfg` argument `%s`: %s\n", spec.c_str(),
+                   why.c_str());
+      return false;
+    }
+  }
+  for (const std::string& path : opts.cfg_files) {
+    std::string text;
+    if (!read_all(path, text)) {
+      report(path, "0:0", std::string("cannot read file: ") + std::strerror(errno));
+      return false;
+    }
+    std::size_t line = 1;
+    for (std::size_t begin = 0; begin < text.size(); ++line) {
+      std::size_t end = text.find('\n', begin);
+      if (end == std::string::npos) end = text.size();
+      std::string_view spec(text.data() + begin, end - begin);
+      if (!spec.empty() && spec.back() == '\r') spec.remove_suffix(1);
+      std::string why;
+      std::size_t column;
+      if (!spec.empty() && !add_cfg_spec(spec, cfg, why, column)) {
+        report(path, std::to_string(line) + ":" + std::to_string(column),
+               "invalid option `" + std::string(spec) + "`: " + why);
+        return false;
+      }
+      begin = end + 1;
+    }
+  }
+  if (!opts.cfg_given) {
+    cfg.fill_on_first_use([](cfg_set& into) {
+      std::string why;
+      if (!cfg_from_rustc(into, why))
+        std::fprintf(stderr, "tandril-expand: warning: %s; `cfg` is evaluated with no option set\n",
+                     why.c_str());
+    });
+  }
+  return true;
 }
 
 bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
@@ -280,6 +229,16 @@ bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
       only_files = true;
     } else if (!only_files && arg == "--tokens") {
       opts.tokens = true;
+    } else if (!only_files && arg == "--crate") {
+      opts.crate = true;
+    } else if (!only_files && (arg == "--cfg" || arg == "--cfg-file")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "tandril-expand: %s needs an argument\n%s", argv[i], help_text);
+        exit_now = unreadable;
+        return false;
+      }
+      (arg == "--cfg" ? opts.cfg_specs : opts.cfg_files).emplace_back(argv[++i]);
+      opts.cfg_given = true;
     } else if (!only_files && (arg == "--help" || arg == "-h")) {
       std::fputs(help_text, stdout);
       exit_now = 0;
@@ -309,20 +268,26 @@ bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
 
 int main(int argc, char** argv) {
   using namespace tandril;
-  options opts;
-  int exit_now;
-  if (!parse_options(argc, argv, opts, exit_now)) return exit_now;
-  int status = ok;
-  for (const std::string& file : opts.files) {
-    int s;
-    try {
-      s = expand_file(file, opts.tokens);
-    } catch (const std::bad_alloc&) {
-      report(file, "0:0", "out of memory");
-      s = unreadable;
+  // Nothing may escape: every failure is a message and a status.
+  try {
+    options opts;
+    int exit_now;
+    if (!parse_options(argc, argv, opts, exit_now)) return exit_now;
+    cfg_set cfg;
+    if (!load_cfg(opts, cfg)) return unreadable;
+    int status = ok;
+    for (const std::string& file : opts.files) {
+      int s = expand_tree(file, opts, cfg);
+      if (s > status) status = s;
     }
-    if (s > status) status = s;
+    std::fflush(stdout);
+    return status;
+  } catch (const std::bad_alloc&) {
+    std::fputs("tandril-expand: internal error: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tandril-expand: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fputs("tandril-expand: internal error\n", stderr);
   }
-  std::fflush(stdout);
-  return status;
+  return internal;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "syntax/utf8.h"
+#include "text/normalize.h"
 #include "text/unicode.h"
 
 namespace tandril {
@@ -135,6 +136,8 @@ class lexer {
   }
   bool ident_start_at(std::size_t i) const;
   std::size_t skip_ident(std::size_t i) const;
+  // rustc hands every identifier and lifetime name over in NFC.
+  std::string_view ident_text(std::string_view written) { return out_.texts.copy(to_nfc(written)); }
 
   source_position position_at(std::size_t offset);
   bool fail(std::size_t offset, std::string message);
@@ -376,7 +379,7 @@ bool lexer::plain_ident(std::size_t start) {
   char next = at(end);
   if (next == '#' || next == '"' || next == '\'')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = ident_text(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -390,7 +393,7 @@ bool lexer::raw_ident(std::size_t start) {
   std::string_view name = src_.substr(start + 2, end - start - 2);
   if (is_raw_forbidden(name))
     return fail(start, "`" + std::string(name) + "` cannot be a raw identifier");
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(start, end - start));
+  push(token_kind::ident, start).text = ident_text(src_.substr(start, end - start));
   pos_ = end;
   return true;
 }
@@ -640,7 +643,7 @@ bool lexer::quote() {
     if (is_raw_forbidden(name))
       return fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
     push_punct('\'', spacing::joint, start);
-    push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
+    push(token_kind::ident, start).text = ident_text(src_.substr(first, end - first));
     pos_ = end;
     return true;
   }
@@ -650,7 +653,7 @@ bool lexer::quote() {
   if (at(end) == '#')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push_punct('\'', spacing::joint, start);
-  push(token_kind::ident, start).text = out_.texts.copy(src_.substr(first, end - first));
+  push(token_kind::ident, start).text = ident_text(src_.substr(first, end - first));
   pos_ = end;
   return true;
 }

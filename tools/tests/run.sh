@@ -3,6 +3,13 @@
 # and the output, the error output and the exit status are compared with
 # NAME.out, NAME.tokens, NAME.err and NAME.status. TANDRIL_BLESS=1 rewrites
 # them; review the diff.
+#
+# NAME.args, if there, holds more arguments (split at blanks, no quoting:
+# `--cfg feature="std"` passes the quotes on, as rustc wants them); an
+# NAME.args without NAME.rs is a case of its own, its files among its
+# arguments (the crates under crates/). NAME.env holds VAR=value words for
+# the environment of the case. Cases run with RUSTC pointing at no program
+# unless NAME.env says otherwise, so that no case hangs on the host's rustc.
 set -u
 BIN="$1"
 cd "$(dirname "$0")"
@@ -23,14 +30,22 @@ check() { # expected-file actual-file
 run_case() { # mode, then the command's arguments
   mode="$1"
   shift
-  "$BIN" "$@" >"$SCRATCH/$mode.stdout" 2>"$SCRATCH/$mode.stderr"
+  # shellcheck disable=SC2046
+  env RUSTC=/nonexistent/rustc $(cat "$name.env" 2>/dev/null) \
+    "$BIN" "$@" >"$SCRATCH/$mode.stdout" 2>"$SCRATCH/$mode.stderr"
   echo "$?" >"$SCRATCH/$mode.code"
 }
 
-for src in *.rs; do
-  name="${src%.rs}"
-  run_case source "$src"
-  run_case tokens --tokens "$src"
+for case in *.rs *.args; do
+  [ -e "$case" ] || continue
+  name="${case%.*}"
+  if [ "$case" = "$name.args" ] && [ -e "$name.rs" ]; then continue; fi
+  files=""
+  [ -e "$name.rs" ] && files="$name.rs"
+  # shellcheck disable=SC2046,SC2086
+  set -- $(cat "$name.args" 2>/dev/null) $files
+  run_case source "$@"
+  run_case tokens --tokens "$@"
   cat "$SCRATCH/source.stdout" >"$SCRATCH/out"
   cat "$SCRATCH/tokens.stdout" >"$SCRATCH/tokens"
   cat "$SCRATCH/source.stderr" "$SCRATCH/tokens.stderr" >"$SCRATCH/err"
@@ -53,6 +68,28 @@ for case in missing.rs "$SCRATCH/bad_utf8.rs" "$SCRATCH/unterminated.rs"; do
     failed=1
   fi
 done
+
+# Depth costs no stack: an item inside 100000 nested blocks, under a cfg
+# predicate nested as deep, is found and expanded.
+awk 'BEGIN {
+  printf "fn f() "; for (i = 0; i < 100000; i++) printf "{";
+  printf "#[cfg("; for (i = 0; i < 100000; i++) printf "not(";
+  printf "all()"; for (i = 0; i < 100000; i++) printf ")";
+  printf ")] #[derive(Tandril)] enum Deep { A }";
+  for (i = 0; i < 100000; i++) printf "}"; print "" }' >"$SCRATCH/deep.rs"
+"$BIN" --cfg x "$SCRATCH/deep.rs" >"$SCRATCH/out" 2>"$SCRATCH/err"
+code=$?
+if [ "$code" != 0 ] || ! grep -q '^// #\[derive(Tandril)\] on enum Deep' "$SCRATCH/out"; then
+  echo "deep case: status $code"; head -c 2000 "$SCRATCH/err"; failed=1
+fi
+
+# With the host's rustc to ask, its options are used and nothing is said.
+if command -v rustc >/dev/null 2>&1; then
+  env RUSTC=rustc "$BIN" cfg_default.rs >"$SCRATCH/out" 2>"$SCRATCH/err"
+  if [ -s "$SCRATCH/err" ] || ! grep -q '"Debug"' "$SCRATCH/out"; then
+    echo "rustc --print cfg was not used:"; cat "$SCRATCH/err"; failed=1
+  fi
+fi
 
 # Standard input, and the informational options.
 "$BIN" --tokens - <simple.rs >"$SCRATCH/stdin" 2>&1 || true

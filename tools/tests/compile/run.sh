@@ -1,7 +1,11 @@
 #!/bin/sh
 # The printed expansion is valid Rust that behaves like the derive itself:
 # builds program.rs with the derive and with tandril-expand's output in its
-# place, runs both, and compares what they print.
+# place, runs both, and compares what they print. Then the same for the crate
+# in crate/, which uses cfg and cfg_attr in several module files: built with
+# the derive, and built with a derive that generates nothing
+# (stub_derive.rs) and each file's printed expansion appended to a copy of
+# that file.
 set -eu
 BIN="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -23,4 +27,22 @@ rustc --edition 2021 -A unused "$OUT/expanded.rs" -o "$OUT/expanded"
 "$OUT/derived" >"$OUT/derived.txt"
 "$OUT/expanded" >"$OUT/expanded.txt"
 diff -u "$OUT/derived.txt" "$OUT/expanded.txt"
+
+CFG='feature="fast"'
+RUSTC_FLAGS="--edition 2021 -A unused -A unexpected_cfgs --cfg $CFG"
+# shellcheck disable=SC2086
+rustc $RUSTC_FLAGS --extern "tandril=$LIB" "$HERE/crate/src/main.rs" -o "$OUT/crate_derived"
+rustc --edition 2021 --crate-type proc-macro --crate-name tandril "$HERE/stub_derive.rs" -o "$OUT/libtandril_stub.so"
+cp -r "$HERE/crate" "$OUT/crate"
+(cd "$HERE/crate" && "$BIN" --crate --cfg "$CFG" src/main.rs) >"$OUT/crate_expansion.rs"
+# Each `// #[derive(Tandril)] on ... at FILE:L:C` line starts that file's part.
+awk -v dir="$OUT/crate" '
+  /^\/\/ #\[derive\(Tandril\)\] on / { file = $NF; sub(/:[0-9]+:[0-9]+$/, "", file); file = dir "/" file }
+  file != "" { print >> file }
+' "$OUT/crate_expansion.rs"
+# shellcheck disable=SC2086
+rustc $RUSTC_FLAGS --extern "tandril=$OUT/libtandril_stub.so" "$OUT/crate/src/main.rs" -o "$OUT/crate_expanded"
+"$OUT/crate_derived" >"$OUT/crate_derived.txt"
+"$OUT/crate_expanded" >"$OUT/crate_expanded.txt"
+diff -u "$OUT/crate_derived.txt" "$OUT/crate_expanded.txt"
 echo "printed expansion behaves like the derive"

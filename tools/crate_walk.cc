@@ -1,0 +1,102 @@
+#include "crate_walk.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace tandril {
+namespace {
+
+std::string join(const std::string& dir, const std::string& rel) {
+  if (dir.empty() || (!rel.empty() && rel[0] == '/')) return rel;
+  return dir.back() == '/' ? dir + rel : dir + "/" + rel;
+}
+
+std::string dir_of(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string canonical(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+}
+
+}  // namespace
+
+module_file crate_root(const std::string& path) {
+  module_file root;
+  root.path = path;
+  root.dir = dir_of(path);
+  root.chain.push_back(canonical(path));
+  root.shown.push_back(path);
+  return root;
+}
+
+bool resolve_module(const module_file& parent, const module_decl& decl, module_file& child,
+                    std::string& error) {
+  std::string dir = parent.dir;
+  std::string relative = parent.relative;
+  // Inline modules on the way add directories; in a non-`mod.rs` file the
+  // file's own name comes first, unless a `#[path]` names the directory.
+  for (const module_step& step : decl.inline_path) {
+    if (step.has_path) {
+      dir = join(dir, step.path);
+    } else {
+      if (!relative.empty()) dir = join(dir, relative);
+      dir = join(dir, step.name);
+    }
+    relative.clear();
+  }
+  child = module_file{};
+  if (decl.has_path) {
+    // Every `#[path]` file is taken as a `mod.rs` file: its submodules are its siblings.
+    child.path = join(dir, decl.path);
+    if (!is_file(child.path)) {
+      error = "couldn't read `" + child.path + "` for module `" + decl.name + "`: no such file";
+      return false;
+    }
+  } else if (decl.in_block) {
+    error = "cannot declare a file module inside a block unless it has a path attribute";
+    return false;
+  } else {
+    std::string prefix = relative.empty() ? "" : relative + "/";
+    std::string plain = join(dir, prefix + decl.name + ".rs");
+    std::string nested = join(dir, prefix + decl.name + "/mod.rs");
+    bool has_plain = is_file(plain), has_nested = is_file(nested);
+    if (has_plain && has_nested) {
+      error = "file for module `" + decl.name + "` found at both \"" + plain + "\" and \"" + nested + "\"";
+      return false;
+    }
+    if (!has_plain && !has_nested) {
+      error = "file not found for module `" + decl.name + "`: create \"" + plain + "\" or \"" +
+              nested + "\"";
+      return false;
+    }
+    child.path = has_plain ? plain : nested;
+    if (has_plain) child.relative = decl.name;
+  }
+  child.dir = dir_of(child.path);
+  std::string id = canonical(child.path);
+  for (std::size_t i = 0; i < parent.chain.size(); ++i) {
+    if (parent.chain[i] != id) continue;
+    error = "circular modules: ";
+    for (std::size_t j = i; j < parent.shown.size(); ++j) error += parent.shown[j] + " -> ";
+    error += child.path;
+    return false;
+  }
+  child.chain = parent.chain;
+  child.chain.push_back(id);
+  child.shown = parent.shown;
+  child.shown.push_back(child.path);
+  return true;
+}
+
+}  // namespace tandril

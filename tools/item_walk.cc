@@ -1,0 +1,602 @@
+#include "item_walk.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace tandril {
+namespace {
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+bool is_pound_attribute(const token_stream& ts, std::size_t i, std::size_t end) {
+  return i + 1 < end && ts[i].is_punct('#') && ts[i + 1].is_group(delimiter::bracket);
+}
+
+bool is_inner_attribute(const token_stream& ts, std::size_t i, std::size_t end) {
+  return i + 2 < end && ts[i].is_punct('#') && ts[i + 1].is_punct('!') &&
+         ts[i + 2].is_group(delimiter::bracket);
+}
+
+/// The contents of a group, looking through invisible groups around them.
+token_range unwrap_none(const token_stream& ts, token_range r) {
+  while (r.end - r.begin > 0 && ts[r.begin].is_group(delimiter::none) &&
+         tree_end(ts, r.begin) == r.end)
+    r = contents(ts, r.begin);
+  return r;
+}
+
+/// What an attribute says about derives.
+struct derive_attribute {
+  bool is_derive = false;      // `#[derive(...)]`
+  bool names_tandril = false;  // its list holds `Tandril` or a path ending in it
+  span name = call_site;       // that `Tandril`, for messages
+};
+
+derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
+  derive_attribute d;
+  token_range r = unwrap_none(ts, contents(ts, bracket));
+  if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
+      !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
+    return d;
+  d.is_derive = true;
+  // Each element of the list is a path; its last identifier names the derive.
+  token_range list = contents(ts, r.begin + 1);
+  const token* last = nullptr;
+  auto element_ends = [&] {
+    if (last != nullptr && last->text == "Tandril") {
+      d.names_tandril = true;
+      d.name = last->sp;
+    }
+    last = nullptr;
+    return d.names_tandril;
+  };
+  for (std::size_t i = list.begin; i < list.end; i = tree_end(ts, i)) {
+    if (ts[i].is_punct(',')) {
+      if (element_ends()) return d;
+    } else if (ts[i].kind == token_kind::ident) {
+      last = &ts[i];
+    }
+  }
+  element_ends();
+  return d;
+}
+
+bool is_cfg_attribute(const token_stream& ts, std::size_t bracket) {
+  token_range r = contents(ts, bracket);
+  return !r.empty() && ts[r.begin].is_ident("cfg");
+}
+
+/// Skips visibility and the qualifiers that may stand before an item keyword.
+std::size_t item_keyword(const token_stream& ts, std::size_t i, std::size_t end) {
+  while (i < end) {
+    const token& t = ts[i];
+    if (t.is_ident("pub")) {
+      i = tree_end(ts, i);
+      if (i < end && ts[i].is_group(delimiter::parenthesis)) i = tree_end(ts, i);
+    } else if (t.is_group(delimiter::none) || t.is_ident("unsafe") || t.is_ident("async") ||
+               t.is_ident("default") || t.is_ident("safe") || t.kind == token_kind::literal ||
+               (t.is_ident("extern") && i + 1 < end && ts[i + 1].kind == token_kind::literal)) {
+      i = tree_end(ts, i);
+    } else {
+      return i;
+    }
+  }
+  return i;
+}
+
+/// Whether the keyword at `k` (as item_keyword found it from `q`) begins an
+/// item rather than a statement or an expression.
+bool is_item(const token_stream& ts, std::size_t q, std::size_t k, std::size_t end) {
+  if (k >= end) return false;
+  const token& t = ts[k];
+  auto next_is = [&](auto pred) { return k + 1 < end && pred(ts[k + 1]); };
+  if (t.kind == token_kind::group)  // `extern "C" { ... }`
+    return t.delim == delimiter::brace && k > q && ts[k - 1].kind == token_kind::literal;
+  if (t.kind != token_kind::ident) return false;
+  const std::string_view w = t.text;
+  if (w == "fn" || w == "struct" || w == "enum" || w == "trait" || w == "impl" || w == "mod" ||
+      w == "type" || w == "use" || w == "extern")
+    return true;
+  if (w == "const") return next_is([](const token& n) { return !n.is_group(delimiter::brace); });
+  if (w == "static")
+    return next_is([](const token& n) { return n.kind == token_kind::ident && n.text != "move"; });
+  if (w == "union" || w == "auto")
+    return next_is([](const token& n) { return n.kind == token_kind::ident; });
+  if (w == "macro_rules") return next_is([](const token& n) { return n.is_punct('!'); });
+  return false;
+}
+
+/// Index just past the item whose keyword is at `k`. Items that end with an
+/// expression end at their `;`; the others at their body, the first brace
+/// group or `;` outside generic angle brackets.
+std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
+  const token& kw = ts[k];
+  bool to_semicolon = kw.is_ident("const") || kw.is_ident("static") || kw.is_ident("use") ||
+                      kw.is_ident("type") ||
+                      (kw.is_ident("extern") && k + 1 < end && ts[k + 1].is_ident("crate"));
+  if (kw.is_ident("const") && k + 1 < end && (ts[k + 1].is_ident("fn") || ts[k + 1].is_ident("unsafe")))
+    to_semicolon = false;
+  int angles = 0;
+  for (std::size_t i = k; i < end; i = tree_end(ts, i)) {
+    const token& t = ts[i];
+    if (to_semicolon) {
+      if (t.is_punct(';')) return i + 1;
+      continue;
+    }
+    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing_ == spacing::joint;
+    if (t.is_punct('<')) ++angles;
+    if (t.is_punct('>') && angles > 0 && !after_minus) --angles;
+    if (angles == 0 && (t.is_punct(';') || t.is_group(delimiter::brace))) return tree_end(ts, i);
+  }
+  return end;
+}
+
+/// Index just past a statement that is not an item, for removing it: a
+/// block-like expression ends with its last block, a match arm with its
+/// block or comma, anything else with `;` (`let` may hold closures' commas).
+std::size_t statement_end(const token_stream& ts, std::size_t i, std::size_t end) {
+  const token& t = ts[i];
+  bool block_like = t.is_group(delimiter::brace) || t.is_ident("if") || t.is_ident("match") ||
+                    t.is_ident("while") || t.is_ident("for") || t.is_ident("loop") ||
+                    t.is_ident("unsafe") || t.kind == token_kind::punct;  // `'label: loop`
+  bool is_let = t.is_ident("let");
+  for (std::size_t j = i; j < end; j = tree_end(ts, j)) {
+    if (ts[j].is_punct(';') || (!is_let && ts[j].is_punct(','))) return j + 1;
+    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing_ == spacing::joint &&
+        ts[j + 1].is_punct('>') && ts[j + 2].is_group(delimiter::brace)) {
+      std::size_t after = tree_end(ts, j + 2);
+      return after < end && ts[after].is_punct(',') ? after + 1 : after;
+    }
+    if (block_like && ts[j].is_group(delimiter::brace)) {
+      std::size_t after = tree_end(ts, j);
+      if (after < end && ts[after].is_ident("else")) continue;
+      return after;
+    }
+  }
+  return end;
+}
+
+/// Index just past the element of a comma-separated list that starts at `i`,
+/// its comma included.
+std::size_t element_end(const token_stream& ts, std::size_t i, std::size_t end) {
+  for (std::size_t j = i; j < end; j = tree_end(ts, j))
+    if (ts[j].is_punct(',')) return j + 1;
+  return end;
+}
+
+enum class context : std::uint8_t {
+  items,   // a module, a block, an impl or trait body: items and statements
+  commas,  // variants, fields or parameters, separated by commas
+  item,    // one item, its keyword and name and bodies
+  expr,    // anything else: only the blocks inside matter
+};
+
+enum class item_shape : std::uint8_t { other, fields, function, module, macro_definition };
+
+/// Where a frame is, for the paths of `mod name;`.
+struct scope {
+  std::size_t parent = none;
+  bool block = false;  // a function body or other block, not a module
+  module_step step;    // for an inline module
+};
+
+struct frame {
+  std::size_t pos, begin, end;
+  context kind;
+  std::size_t out_group = none;  // the group token in `out` this frame fills
+  std::size_t scope = 0;
+  bool at_start = true;  // items: a statement may start here; commas: an element does
+  // item frames
+  item_shape shape = item_shape::other;
+  std::size_t keyword = 0;
+  int angles = 0;
+  std::size_t found = none;
+  // commas frames
+  std::size_t element_begin = 0;
+  bool past_name = false;  // a `=`, `:` or group has been seen in this element
+};
+
+/// An attribute as it stands after `cfg_attr` expansion: a `#`, maybe a `!`,
+/// and a bracket group holding the tokens `begin..end` of the input.
+struct attribute {
+  std::size_t hash, bracket, begin, end;
+  bool inner;
+};
+
+struct pending_item {
+  std::vector<std::size_t> attrs;  // index in `out` of each attribute's `#`
+  std::size_t body_begin = 0, body_end = 0;
+  span derive_name = call_site;
+};
+
+class walker {
+ public:
+  walker(const token_stream& ts, cfg_set& options) : ts_(ts), options_(options) {}
+  walk_result run();
+
+ private:
+  void items_position(frame& f);
+  void commas_position(frame& f);
+  void item_position(frame& f);
+  void expr_position(frame& f);
+  /// Copies the tree at `i` as it is, or opens a frame of `kind` for its contents.
+  void copy_tree(std::size_t i) {
+    out_.insert(out_.end(), ts_.begin() + static_cast<std::ptrdiff_t>(i),
+                ts_.begin() + static_cast<std::ptrdiff_t>(tree_end(ts_, i)));
+  }
+  void open(std::size_t i, context kind, std::size_t scope);
+  void descend(std::size_t i, std::size_t scope);  // by the delimiter alone
+  std::size_t block_scope(std::size_t parent);
+  bool closed_group(std::size_t i) const {  // a macro's arguments, or an attribute
+    return i > 0 && (ts_[i - 1].is_punct('!') || ts_[i - 1].is_punct('#'));
+  }
+  /// Reads the attributes at `i` (inner ones if `inner`), expanding
+  /// `cfg_attr`; returns the index after them.
+  std::size_t gather(std::size_t i, std::size_t end, bool inner, std::vector<attribute>& attrs);
+  /// Whether every `cfg` among `attrs` holds; a predicate that does not parse
+  /// is reported and holds not.
+  bool configured_in(const std::vector<attribute>& attrs);
+  std::vector<std::size_t> emit(const std::vector<attribute>& attrs);
+  void error(std::string message, span at) { result_.errors.push_back({std::move(message), at}); }
+
+  const token_stream& ts_;
+  cfg_set& options_;
+  token_stream out_;
+  std::vector<frame> stack_;
+  std::vector<scope> scopes_{scope{}};
+  std::vector<pending_item> pending_;
+  walk_result result_;
+};
+
+void walker::open(std::size_t i, context kind, std::size_t scope) {
+  std::size_t group = out_.size();
+  out_.push_back(ts_[i]);
+  frame f{i + 1, i + 1, tree_end(ts_, i), kind};
+  f.out_group = group;
+  f.scope = scope;
+  stack_.push_back(f);
+}
+
+std::size_t walker::block_scope(std::size_t parent) {
+  if (scopes_[parent].block) return parent;
+  scope s;
+  s.parent = parent;
+  s.block = true;
+  scopes_.push_back(s);
+  return scopes_.size() - 1;
+}
+
+void walker::descend(std::size_t i, std::size_t scope) {
+  if (closed_group(i))
+    copy_tree(i);
+  else if (ts_[i].is_group(delimiter::brace))
+    open(i, context::items, block_scope(scope));
+  else
+    open(i, context::expr, scope);
+}
+
+std::size_t walker::gather(std::size_t i, std::size_t end, bool inner,
+                           std::vector<attribute>& attrs) {
+  std::vector<std::pair<std::size_t, std::size_t>> work;  // content ranges, last first
+  while (inner ? is_inner_attribute(ts_, i, end) : is_pound_attribute(ts_, i, end)) {
+    std::size_t hash = i, bracket = inner ? i + 2 : i + 1;
+    i = tree_end(ts_, bracket);
+    token_range whole = contents(ts_, bracket);
+    work.assign(1, {whole.begin, whole.end});
+    while (!work.empty()) {
+      auto [b, e] = work.back();
+      work.pop_back();
+      if (!(b + 1 < e && ts_[b].is_ident("cfg_attr") && ts_[b + 1].is_group(delimiter::parenthesis) &&
+            tree_end(ts_, b + 1) == e)) {
+        attrs.push_back({hash, bracket, b, e, inner});
+        continue;
+      }
+      token_range args = contents(ts_, b + 1);
+      span args_at = ts_[b + 1].sp;
+      std::size_t comma = args.begin;
+      while (comma < args.end && !ts_[comma].is_punct(',')) comma = tree_end(ts_, comma);
+      if (args.empty()) {
+        error("malformed `cfg_attr` attribute input: expected at least 1 argument here", args_at);
+        continue;
+      }
+      if (comma == args.end) {
+        error("malformed `cfg_attr` attribute input: expected `,` after the predicate", args_at);
+        continue;
+      }
+      bool holds = false;
+      cfg_error failed;
+      if (!eval_cfg({&ts_, args.begin, comma}, args_at, options_, holds, failed)) {
+        error(failed.message, failed.at);
+        continue;
+      }
+      if (!holds) continue;
+      std::size_t first = work.size();
+      for (std::size_t a = comma + 1; a < args.end;) {
+        std::size_t z = a;
+        while (z < args.end && !ts_[z].is_punct(',')) z = tree_end(ts_, z);
+        if (z > a) work.push_back({a, z});
+        a = z < args.end ? z + 1 : z;
+      }
+      std::reverse(work.begin() + static_cast<std::ptrdiff_t>(first), work.end());
+    }
+  }
+  return i;
+}
+
+bool walker::configured_in(const std::vector<attribute>& attrs) {
+  bool holds = true;
+  for (const attribute& a : attrs) {
+    if (!ts_[a.begin].is_ident("cfg")) continue;
+    span at = ts_[a.bracket].sp;
+    if (!(a.begin + 1 < a.end && ts_[a.begin + 1].is_group(delimiter::parenthesis) &&
+          tree_end(ts_, a.begin + 1) == a.end)) {
+      error("malformed `cfg` attribute input: expected `cfg(predicate)`", at);
+      holds = false;
+      continue;
+    }
+    bool value = false;
+    cfg_error failed;
+    if (!eval_cfg(contents(ts_, a.begin + 1), ts_[a.begin + 1].sp, options_, value, failed)) {
+      error(failed.message, failed.at);
+      value = false;
+    }
+    holds = holds && value;
+  }
+  return holds;
+}
+
+std::vector<std::size_t> walker::emit(const std::vector<attribute>& attrs) {
+  std::vector<std::size_t> at;
+  for (const attribute& a : attrs) {
+    at.push_back(out_.size());
+    token hash = ts_[a.hash];
+    hash.spacing_ = spacing::alone;
+    out_.push_back(hash);
+    if (a.inner) out_.push_back(ts_[a.hash + 1]);
+    std::size_t group = out_.size();
+    out_.push_back(ts_[a.bracket]);
+    out_.insert(out_.end(), ts_.begin() + static_cast<std::ptrdiff_t>(a.begin),
+                ts_.begin() + static_cast<std::ptrdiff_t>(a.end));
+    out_[group].size = static_cast<std::uint32_t>(out_.size() - group - 1);
+  }
+  return at;
+}
+
+void walker::items_position(frame& f) {
+  std::size_t p = f.pos;
+  std::vector<attribute> attrs;
+  if (is_inner_attribute(ts_, p, f.end)) {
+    std::size_t q = gather(p, f.end, true, attrs);
+    f.pos = q;
+    if (!configured_in(attrs)) {
+      f.pos = f.end;  // `#![cfg(..)]` that does not hold takes the whole module or block
+      return;
+    }
+    emit(attrs);
+    return;
+  }
+  std::size_t q = p;
+  if (is_pound_attribute(ts_, p, f.end)) {
+    q = gather(p, f.end, false, attrs);
+  } else if (!f.at_start) {
+    const token& t = ts_[p];
+    f.pos = tree_end(ts_, p);
+    f.at_start = t.is_punct(';') || t.is_group(delimiter::brace);
+    if (t.kind == token_kind::group)
+      descend(p, f.scope);
+    else
+      out_.push_back(t);
+    return;
+  }
+  std::size_t k = item_keyword(ts_, q, f.end);
+  if (!is_item(ts_, q, k, f.end)) {
+    bool holds = configured_in(attrs);
+    f.at_start = false;
+    if (!holds) {
+      f.pos = q < f.end ? statement_end(ts_, q, f.end) : f.end;
+      f.at_start = true;
+      return;
+    }
+    emit(attrs);
+    f.pos = q;
+    return;
+  }
+  std::size_t next = item_end(ts_, k, f.end);
+  if (next <= q) next = tree_end(ts_, q);
+  f.pos = next;
+  f.at_start = true;
+  if (!configured_in(attrs)) return;
+  std::vector<std::size_t> at = emit(attrs);
+
+  frame item{q, q, next, context::item};
+  item.scope = f.scope;
+  item.keyword = k;
+  const token& kw = ts_[k];
+  if (kw.is_ident("enum") || kw.is_ident("struct") || kw.is_ident("union"))
+    item.shape = item_shape::fields;
+  else if (kw.is_ident("fn"))
+    item.shape = item_shape::function;
+  else if (kw.is_ident("macro_rules"))
+    item.shape = item_shape::macro_definition;
+
+  // The path attribute, for `mod name;` and `mod name { ... }` alike.
+  bool has_path = false;
+  std::string path;
+  for (const attribute& a : attrs) {
+    if (a.begin + 3 == a.end && ts_[a.begin].is_ident("path") && ts_[a.begin + 1].is_punct('=') &&
+        ts_[a.begin + 2].kind == token_kind::literal && string_value(ts_[a.begin + 2].text, path)) {
+      has_path = true;
+      break;
+    }
+  }
+  if (kw.is_ident("mod") && k + 2 < next && ts_[k + 1].kind == token_kind::ident) {
+    if (ts_[k + 2].is_punct(';')) {
+      module_decl d;
+      d.name = std::string(ts_[k + 1].text);
+      if (d.name.substr(0, 2) == "r#") d.name.erase(0, 2);
+      d.at = kw.sp;
+      d.has_path = has_path;
+      d.path = path;
+      for (std::size_t s = f.scope; s != none; s = scopes_[s].parent) {
+        if (scopes_[s].block) d.in_block = true;
+        else if (s != 0) d.inline_path.insert(d.inline_path.begin(), scopes_[s].step);
+      }
+      result_.modules.push_back(std::move(d));
+    } else if (ts_[k + 2].is_group(delimiter::brace)) {
+      scope s;
+      s.parent = f.scope;
+      s.step.name = std::string(ts_[k + 1].text);
+      if (s.step.name.substr(0, 2) == "r#") s.step.name.erase(0, 2);
+      s.step.has_path = has_path;
+      s.step.path = path;
+      scopes_.push_back(s);
+      item.scope = scopes_.size() - 1;
+      item.shape = item_shape::module;
+    }
+  }
+
+  for (std::size_t a : at) {
+    derive_attribute d = read_derive(out_, a + 1);
+    if (d.names_tandril) {
+      pending_item found;
+      found.attrs = at;
+      found.body_begin = out_.size();
+      found.derive_name = d.name;
+      pending_.push_back(std::move(found));
+      item.found = pending_.size() - 1;
+      break;
+    }
+  }
+  stack_.push_back(item);  // `f` may dangle from here on
+}
+
+void walker::item_position(frame& f) {
+  std::size_t i = f.pos;
+  const token& t = ts_[i];
+  f.pos = tree_end(ts_, i);
+  if (t.kind != token_kind::group) {
+    bool after_minus = i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing_ == spacing::joint;
+    if (t.is_punct('<')) ++f.angles;
+    if (t.is_punct('>') && f.angles > 0 && !after_minus) --f.angles;
+    out_.push_back(t);
+    return;
+  }
+  if (f.shape == item_shape::macro_definition || closed_group(i)) {
+    copy_tree(i);
+    return;
+  }
+  bool after_name = i == f.keyword + 2 || (i > f.keyword && ts_[i - 1].is_punct('>'));
+  std::size_t scope = f.scope;
+  context kind = context::expr;
+  if (f.angles == 0 && i > f.keyword) {
+    if (f.shape == item_shape::fields &&
+        (t.delim == delimiter::brace || (t.delim == delimiter::parenthesis && after_name)))
+      kind = context::commas;
+    else if (f.shape == item_shape::function && t.delim == delimiter::parenthesis && after_name)
+      kind = context::commas;
+    else if (f.shape == item_shape::module && t.delim == delimiter::brace)
+      kind = context::items;
+  }
+  if (kind == context::expr) {
+    descend(i, scope);  // `f` may dangle from here on
+    return;
+  }
+  open(i, kind, scope);
+}
+
+void walker::commas_position(frame& f) {
+  std::size_t p = f.pos;
+  if (f.at_start) {
+    std::vector<attribute> attrs;
+    std::size_t q = gather(p, f.end, false, attrs);
+    if (!configured_in(attrs)) {
+      f.pos = element_end(ts_, q, f.end);
+      return;
+    }
+    emit(attrs);
+    f.pos = q;
+    f.at_start = false;
+    f.element_begin = q;
+    f.past_name = false;
+    return;
+  }
+  const token& t = ts_[p];
+  f.pos = tree_end(ts_, p);
+  if (t.kind != token_kind::group) {
+    out_.push_back(t);
+    if (t.is_punct(',')) f.at_start = true;
+    if (t.is_punct('=') || t.is_punct(':')) f.past_name = true;
+    return;
+  }
+  bool fields = !f.past_name && p > f.element_begin && ts_[p - 1].kind == token_kind::ident &&
+                !closed_group(p) && (t.delim == delimiter::brace || t.delim == delimiter::parenthesis);
+  f.past_name = true;
+  if (fields)
+    open(p, context::commas, f.scope);
+  else
+    descend(p, f.scope);
+}
+
+void walker::expr_position(frame& f) {
+  std::size_t p = f.pos;
+  f.pos = tree_end(ts_, p);
+  if (ts_[p].kind == token_kind::group)
+    descend(p, f.scope);
+  else
+    out_.push_back(ts_[p]);
+}
+
+walk_result walker::run() {
+  stack_.push_back(frame{0, 0, ts_.size(), context::items});
+  while (!stack_.empty()) {
+    frame& f = stack_.back();
+    if (f.pos >= f.end) {
+      if (f.out_group != none)
+        out_[f.out_group].size = static_cast<std::uint32_t>(out_.size() - f.out_group - 1);
+      if (f.found != none) pending_[f.found].body_end = out_.size();
+      stack_.pop_back();
+      continue;
+    }
+    switch (f.kind) {
+      case context::items: items_position(f); break;
+      case context::commas: commas_position(f); break;
+      case context::item: item_position(f); break;
+      case context::expr: expr_position(f); break;
+    }
+  }
+
+  for (const pending_item& p : pending_) {
+    found_item item;
+    item.derive_name = p.derive_name;
+    // rustc hands over the item without its `cfg` attributes, which it has
+    // evaluated, and without the derive that names Tandril and every derive
+    // before it.
+    bool before = true;
+    for (std::size_t a : p.attrs) {
+      std::size_t bracket = a + 1;
+      derive_attribute d = read_derive(out_, bracket);
+      bool drop = is_cfg_attribute(out_, bracket) || (before && d.is_derive);
+      if (d.names_tandril) before = false;
+      if (drop) continue;
+      item.input.insert(item.input.end(), out_.begin() + static_cast<std::ptrdiff_t>(a),
+                        out_.begin() + static_cast<std::ptrdiff_t>(tree_end(out_, bracket)));
+    }
+    item.input.insert(item.input.end(), out_.begin() + static_cast<std::ptrdiff_t>(p.body_begin),
+                      out_.begin() + static_cast<std::ptrdiff_t>(p.body_end));
+    std::size_t k = item_keyword(out_, p.body_begin, p.body_end);
+    if (k < p.body_end) {
+      item.kind = out_[k].kind == token_kind::ident ? out_[k].text : "item";
+      if (k + 1 < p.body_end && out_[k + 1].kind == token_kind::ident) item.name = out_[k + 1].text;
+    }
+    result_.items.push_back(std::move(item));
+  }
+  return std::move(result_);
+}
+
+}  // namespace
+
+walk_result walk_items(const token_stream& ts, cfg_set& options) {
+  return walker(ts, options).run();
+}
+
+}  // namespace tandril

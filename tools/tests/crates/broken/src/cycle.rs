@@ -1,0 +1,4 @@
+#[path = "loop_back.rs"]
+mod back;
+#[derive(Tandril)]
+enum InCycle { C }

@@ -1,0 +1,2 @@
+#[derive(Tandril)]
+enum Fine { F }

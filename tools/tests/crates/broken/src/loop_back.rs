@@ -1,0 +1,2 @@
+#[path = "cycle.rs"]
+mod again;

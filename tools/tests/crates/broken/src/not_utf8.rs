@@ -1,0 +1,2 @@
+#[derive(Tandril)]
+enum Bad { ÿ }

@@ -1,0 +1,2 @@
+#[derive(Tandril)]
+pub enum InB { B }

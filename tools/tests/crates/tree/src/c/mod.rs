@@ -1,0 +1,2 @@
+// A mod.rs file: its `mod d;` is c/d.rs.
+mod d;
