@@ -7,7 +7,6 @@
 extern crate proc_macro;
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
-use std::collections::HashMap;
 use std::os::raw::{c_int, c_void};
 
 // The codes of `core/abi/tandril.h`.
@@ -209,7 +208,7 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
         delimiter: Delimiter::None,
         span: Span::call_site(),
     }];
-    let mut literals: HashMap<(u32, &str), Literal> = HashMap::new();
+    let mut made = Made::new(records.len());
     let mut i = 0;
     loop {
         while stack.len() > 1 && stack.last().map_or(false, |f| f.end == i) {
@@ -262,35 +261,90 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
                 punct.set_span(span);
                 TokenTree::Punct(punct)
             }
-            KIND_IDENT => {
-                let text = record_text(record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
-                let ident = match text.strip_prefix("r#") {
-                    Some(raw) => Ident::new_raw(raw, span),
-                    None => Ident::new(text, span),
-                };
-                TokenTree::Ident(ident)
-            }
-            KIND_LITERAL => {
-                let text = record_text(record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
-                // Lexing a literal is a call into the compiler; the same value
-                // stands in several places of the output, so lex it once.
-                let literal = match literals.get(&(record.span, text)) {
-                    Some(literal) => literal.clone(),
-                    None => {
+            KIND_IDENT | KIND_LITERAL => match made.get(record) {
+                Some(tree) => tree,
+                None => {
+                    let tree = if record.kind == KIND_IDENT {
+                        let text = record_text(record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
+                        TokenTree::Ident(match text.strip_prefix("r#") {
+                            Some(raw) => Ident::new_raw(raw, span),
+                            None => Ident::new(text, span),
+                        })
+                    } else {
+                        let text = record_text(record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
                         let mut literal: Literal = text.parse().map_err(|_| bad("literal does not lex", i))?;
                         literal.set_span(span);
-                        literals.insert((record.span, text), literal.clone());
-                        literal
-                    }
-                };
-                TokenTree::Literal(literal)
-            }
+                        TokenTree::Literal(literal)
+                    };
+                    made.put(record, &tree);
+                    tree
+                }
+            },
             _ => return Err(bad("unknown token kind", i)),
         };
         stack.last_mut().expect("frame").trees.push(tree);
         i += 1;
     }
     Ok(stack.pop().expect("root").trees.into_iter().collect())
+}
+
+/// Identifiers and literals already made, by the address and length of their
+/// text and their span. The core writes every copy of a token with the text
+/// of the original, so a repeat (the enum's name, a value in four places, a
+/// keyword) is found without reading the text, and making an identifier or
+/// lexing a literal, which may be a call into the compiler, is done once. A
+/// collision in this direct-mapped table only costs making the token again.
+struct Made {
+    slots: Vec<Option<(Key, TokenTree)>>,
+    bits: u32,
+}
+
+#[derive(PartialEq)]
+struct Key {
+    text: usize,
+    len: usize,
+    span: u32,
+    kind: u8,
+}
+
+impl Made {
+    /// A table sized to the output: about one slot for every four records,
+    /// from 64 slots to 65,536.
+    fn new(records: usize) -> Made {
+        let bits = (records / 4).max(1).next_power_of_two().trailing_zeros().clamp(6, 16);
+        Made {
+            slots: (0..1usize << bits).map(|_| None).collect(),
+            bits,
+        }
+    }
+
+    fn key(record: &RawToken) -> Key {
+        Key {
+            text: record.text as usize,
+            len: record.text_len,
+            span: record.span,
+            kind: record.kind,
+        }
+    }
+
+    fn slot(&self, key: &Key) -> usize {
+        let mixed = (key.text as u64) ^ ((key.span as u64) << 40) ^ (key.len as u64);
+        (mixed.wrapping_mul(0x9E37_79B9_7F4A_7C15) >> (64 - self.bits)) as usize
+    }
+
+    fn get(&self, record: &RawToken) -> Option<TokenTree> {
+        let key = Self::key(record);
+        match &self.slots[self.slot(&key)] {
+            Some((k, tree)) if *k == key => Some(tree.clone()),
+            _ => None,
+        }
+    }
+
+    fn put(&mut self, record: &RawToken, tree: &TokenTree) {
+        let key = Self::key(record);
+        let slot = self.slot(&key);
+        self.slots[slot] = Some((key, tree.clone()));
+    }
 }
 
 fn record_text(record: &RawToken) -> Option<&str> {
