@@ -13,6 +13,7 @@ CXX_FILES=$(git ls-files -co --exclude-standard -- '*.cc' '*.h' '*.c')
 clang-format --dry-run -Werror $CXX_FILES
 
 cmake -S . -B "$BUILD" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTANDRIL_TESTS=OFF >/dev/null
-TIDY_FILES=$(git ls-files -co --exclude-standard -- 'core/syntax/*.cc' 'core/derive/*.cc' 'core/abi/*.cc' 'tools/*.cc')
+# Every source of the core's layers and of the tool; the test suites are not linted.
+TIDY_FILES=$(git ls-files -co --exclude-standard -- 'core/*/*.cc' 'tools/*.cc' ':!core/tests/*')
 clang-tidy -p "$BUILD" --quiet $TIDY_FILES 2>/dev/null
 echo "lint clean"

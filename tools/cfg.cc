@@ -54,7 +54,8 @@ bool string_value(std::string_view lit, std::string& out) {
     while (i < lit.size() && lit[i] == '#') ++hashes, ++i;
     if (i >= lit.size() || lit[i] != '"' || lit.size() < i + 2 + hashes) return false;
     std::size_t body_end = lit.size() - hashes - 1;
-    if (lit[body_end] != '"' || lit.substr(body_end + 1).find_first_not_of('#') != std::string_view::npos)
+    if (lit[body_end] != '"' ||
+        lit.substr(body_end + 1).find_first_not_of('#') != std::string_view::npos)
       return false;
     out.assign(lit.substr(i + 1, body_end - i - 1));
     return true;
@@ -68,10 +69,18 @@ bool string_value(std::string_view lit, std::string& out) {
     }
     char e = lit[++i];
     switch (e) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '0': out += '\0'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '0':
+        out += '\0';
+        break;
       case 'x':
         out += static_cast<char>(hex_value(lit[i + 1]) * 16 + hex_value(lit[i + 2]));
         i += 2;
@@ -88,7 +97,9 @@ bool string_value(std::string_view lit, std::string& out) {
                                       lit[i + 1] == '\n' || lit[i + 1] == '\r'))
           ++i;
         break;
-      default: out += e; break;  // \\ \" \'
+      default:
+        out += e;
+        break;  // \\ \" \'
     }
   }
   return true;
@@ -158,7 +169,8 @@ bool cfg_from_rustc(cfg_set& into, std::string& why) {
   if (spawned == 0) {
     char buffer[4096];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+      output.append(buffer, static_cast<std::size_t>(n));
   }
   close(fds[0]);
   if (spawned != 0) {
@@ -217,9 +229,9 @@ bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_err
         return true;
       }
       level& parent = stack.back();
-      parent.value = parent.kind == op::all ? parent.value && value
-                   : parent.kind == op::any ? parent.value || value
-                                            : value;
+      parent.value = parent.kind == op::all   ? parent.value && value
+                     : parent.kind == op::any ? parent.value || value
+                                              : value;
       ++parent.count;
       parent.need_comma = true;
       continue;
@@ -237,7 +249,10 @@ bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_err
     std::string name(without_raw(t.text));
     bool value;
     if (next < l.end && ts[next].is_group(delimiter::parenthesis)) {
-      op kind = name == "all" ? op::all : name == "any" ? op::any : name == "not" ? op::not_ : op::top;
+      op kind = name == "all"   ? op::all
+                : name == "any" ? op::any
+                : name == "not" ? op::not_
+                                : op::top;
       if (kind == op::top || t.text != name) return fail("invalid predicate `" + name + "`", t.sp);
       l.i = tree_end(ts, next);
       token_range inner = contents(ts, next);

@@ -18,7 +18,9 @@ namespace tandril {
 class cfg_set {
  public:
   void add(std::string name) { names_.insert(std::move(name)); }
-  void add(std::string name, std::string value) { pairs_.emplace(std::move(name), std::move(value)); }
+  void add(std::string name, std::string value) {
+    pairs_.emplace(std::move(name), std::move(value));
+  }
   void fill_on_first_use(std::function<void(cfg_set&)> fill) { fill_ = std::move(fill); }
 
   bool has(const std::string& name);

@@ -72,7 +72,8 @@ bool resolve_module(const module_file& parent, const module_decl& decl, module_f
     std::string nested = join(dir, prefix + decl.name + "/mod.rs");
     bool has_plain = is_file(plain), has_nested = is_file(nested);
     if (has_plain && has_nested) {
-      error = "file for module `" + decl.name + "` found at both \"" + plain + "\" and \"" + nested + "\"";
+      error = "file for module `" + decl.name + "` found at both \"" + plain + "\" and \"" +
+              nested + "\"";
       return false;
     }
     if (!has_plain && !has_nested) {

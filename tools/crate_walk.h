@@ -11,11 +11,11 @@ namespace tandril {
 
 /// A module file to read, and what its own `mod name;` are relative to.
 struct module_file {
-  std::string path;               // as the tool opens it
-  std::string dir;                // the directory its submodules are found in
-  std::string relative;           // for a non-`mod.rs` file `a.rs`: `a`, else empty
-  std::vector<std::string> chain; // canonical paths from the root to this file, for cycles
-  std::vector<std::string> shown; // the same as opened, for the message
+  std::string path;                // as the tool opens it
+  std::string dir;                 // the directory its submodules are found in
+  std::string relative;            // for a non-`mod.rs` file `a.rs`: `a`, else empty
+  std::vector<std::string> chain;  // canonical paths from the root to this file, for cycles
+  std::vector<std::string> shown;  // the same as opened, for the message
 };
 
 module_file crate_root(const std::string& path);

@@ -114,7 +114,8 @@ std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
   bool to_semicolon = kw.is_ident("const") || kw.is_ident("static") || kw.is_ident("use") ||
                       kw.is_ident("type") ||
                       (kw.is_ident("extern") && k + 1 < end && ts[k + 1].is_ident("crate"));
-  if (kw.is_ident("const") && k + 1 < end && (ts[k + 1].is_ident("fn") || ts[k + 1].is_ident("unsafe")))
+  if (kw.is_ident("const") && k + 1 < end &&
+      (ts[k + 1].is_ident("fn") || ts[k + 1].is_ident("unsafe")))
     to_semicolon = false;
   int angles = 0;
   for (std::size_t i = k; i < end; i = tree_end(ts, i)) {
@@ -286,8 +287,8 @@ std::size_t walker::gather(std::size_t i, std::size_t end, bool inner,
     while (!work.empty()) {
       auto [b, e] = work.back();
       work.pop_back();
-      if (!(b + 1 < e && ts_[b].is_ident("cfg_attr") && ts_[b + 1].is_group(delimiter::parenthesis) &&
-            tree_end(ts_, b + 1) == e)) {
+      if (!(b + 1 < e && ts_[b].is_ident("cfg_attr") &&
+            ts_[b + 1].is_group(delimiter::parenthesis) && tree_end(ts_, b + 1) == e)) {
         attrs.push_back({hash, bracket, b, e, inner});
         continue;
       }
@@ -438,8 +439,10 @@ void walker::items_position(frame& f) {
       d.has_path = has_path;
       d.path = path;
       for (std::size_t s = f.scope; s != none; s = scopes_[s].parent) {
-        if (scopes_[s].block) d.in_block = true;
-        else if (s != 0) d.inline_path.insert(d.inline_path.begin(), scopes_[s].step);
+        if (scopes_[s].block)
+          d.in_block = true;
+        else if (s != 0)
+          d.inline_path.insert(d.inline_path.begin(), scopes_[s].step);
       }
       result_.modules.push_back(std::move(d));
     } else if (ts_[k + 2].is_group(delimiter::brace)) {
@@ -475,7 +478,8 @@ void walker::item_position(frame& f) {
   const token& t = ts_[i];
   f.pos = tree_end(ts_, i);
   if (t.kind != token_kind::group) {
-    bool after_minus = i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing_ == spacing::joint;
+    bool after_minus =
+        i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing_ == spacing::joint;
     if (t.is_punct('<')) ++f.angles;
     if (t.is_punct('>') && f.angles > 0 && !after_minus) --f.angles;
     out_.push_back(t);
@@ -529,7 +533,8 @@ void walker::commas_position(frame& f) {
     return;
   }
   bool fields = !f.past_name && p > f.element_begin && ts_[p - 1].kind == token_kind::ident &&
-                !closed_group(p) && (t.delim == delimiter::brace || t.delim == delimiter::parenthesis);
+                !closed_group(p) &&
+                (t.delim == delimiter::brace || t.delim == delimiter::parenthesis);
   f.past_name = true;
   if (fields)
     open(p, context::commas, f.scope);
@@ -558,10 +563,18 @@ walk_result walker::run() {
       continue;
     }
     switch (f.kind) {
-      case context::items: items_position(f); break;
-      case context::commas: commas_position(f); break;
-      case context::item: item_position(f); break;
-      case context::expr: expr_position(f); break;
+      case context::items:
+        items_position(f);
+        break;
+      case context::commas:
+        commas_position(f);
+        break;
+      case context::item:
+        item_position(f);
+        break;
+      case context::expr:
+        expr_position(f);
+        break;
     }
   }
 

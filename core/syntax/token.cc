@@ -5,7 +5,7 @@
 namespace tandril {
 namespace {
 
-constexpr std::size_t block_size = 16 * 1024;
+constexpr std::size_t block_size = std::size_t{16} * 1024;
 
 }  // namespace
 

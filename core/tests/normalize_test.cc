@@ -32,8 +32,7 @@ const nfc_case nfc_cases[] = {
     {"Hangul L V T", "\u1100\u1161\u11A8", "\uAC01"},
     {"Hangul LV then T", "\uAC00\u11A8", "\uAC01"},
     {"Hangul LVT decomposes and composes again", "\uAC01", "\uAC01"},
-    {"a composite of Unicode 16, as rustc 1.95 composes it", "\U0001611E\U0001611E",
-     "\U00016121"},
+    {"a composite of Unicode 16, as rustc 1.95 composes it", "\U0001611E\U0001611E", "\U00016121"},
     {"a mark of Unicode 17 with its class", "a\u1ADD\u0301", "\u00E1\u1ADD"},
 };
 

@@ -41,7 +41,8 @@ void decompose(char32_t c, std::vector<char32_t>& out) {
   const decomposition* d = std::lower_bound(
       decompositions, end, c, [](const decomposition& x, char32_t v) { return x.cp < v; });
   if (d != end && d->cp == c)
-    out.insert(out.end(), decomposition_pool + d->offset, decomposition_pool + d->offset + d->length);
+    out.insert(out.end(), decomposition_pool + d->offset,
+               decomposition_pool + d->offset + d->length);
   else
     out.push_back(c);
 }
@@ -55,8 +56,8 @@ char32_t compose(char32_t a, char32_t b) {
       b > hangul_t && b < hangul_t + hangul_t_count)
     return a + (b - hangul_t);
   const composition* end = compositions + composition_count;
-  const composition* p =
-      std::lower_bound(compositions, end, composition{a, b, 0}, [](const composition& x, const composition& y) {
+  const composition* p = std::lower_bound(
+      compositions, end, composition{a, b, 0}, [](const composition& x, const composition& y) {
         return x.first != y.first ? x.first < y.first : x.second < y.second;
       });
   return p != end && p->first == a && p->second == b ? p->composite : 0;
@@ -103,9 +104,9 @@ std::string to_nfc(std::string_view text) {
     }
     std::size_t j = i;
     while (j < cps.size() && combining_class(cps[j]) != 0) ++j;
-    std::stable_sort(cps.begin() + static_cast<std::ptrdiff_t>(i),
-                     cps.begin() + static_cast<std::ptrdiff_t>(j),
-                     [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+    std::stable_sort(
+        cps.begin() + static_cast<std::ptrdiff_t>(i), cps.begin() + static_cast<std::ptrdiff_t>(j),
+        [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
     i = j;
   }
 
