@@ -14,8 +14,12 @@ OUT="${TMPDIR:-/tmp}/tandril-compile-check.$$"
 mkdir -p "$OUT"
 trap 'rm -rf "$OUT"' EXIT
 
-cargo build --offline --quiet --manifest-path "$ROOT/Cargo.toml" --target-dir "$OUT/target"
-LIB=$(ls -t "$OUT"/target/debug/deps/libtandril-*.so | head -n 1)
+# The derive as cargo builds it for the rest of the test run (the crate's own
+# target directory), so that a test run compiles the crate once; cargo names
+# the library it made, with the platform's prefix and suffix.
+LIB=$(cargo build --offline --quiet --manifest-path "$ROOT/Cargo.toml" --message-format=json |
+  sed -n 's/.*"kind":\["proc-macro"\].*"filenames":\["\([^"]*\)"\].*/\1/p' | head -n 1)
+[ -n "$LIB" ] || { echo "cargo built no proc-macro library" >&2; exit 1; }
 
 rustc --edition 2021 --extern "tandril=$LIB" "$HERE/program.rs" -o "$OUT/derived"
 {
@@ -32,7 +36,8 @@ CFG='feature="fast"'
 RUSTC_FLAGS="--edition 2021 -A unused -A unexpected_cfgs --cfg $CFG"
 # shellcheck disable=SC2086
 rustc $RUSTC_FLAGS --extern "tandril=$LIB" "$HERE/crate/src/main.rs" -o "$OUT/crate_derived"
-rustc --edition 2021 --crate-type proc-macro --crate-name tandril "$HERE/stub_derive.rs" -o "$OUT/libtandril_stub.so"
+rustc --edition 2021 --crate-type proc-macro --crate-name tandril "$HERE/stub_derive.rs" --out-dir "$OUT/stub"
+STUB=$(ls "$OUT"/stub/*tandril*)
 cp -r "$HERE/crate" "$OUT/crate"
 (cd "$HERE/crate" && "$BIN" --crate --cfg "$CFG" src/main.rs) >"$OUT/crate_expansion.rs"
 # Each `// #[derive(Tandril)] on ... at FILE:L:C` line starts that file's part.
@@ -41,7 +46,7 @@ awk -v dir="$OUT/crate" '
   file != "" { print >> file }
 ' "$OUT/crate_expansion.rs"
 # shellcheck disable=SC2086
-rustc $RUSTC_FLAGS --extern "tandril=$OUT/libtandril_stub.so" "$OUT/crate/src/main.rs" -o "$OUT/crate_expanded"
+rustc $RUSTC_FLAGS --extern "tandril=$STUB" "$OUT/crate/src/main.rs" -o "$OUT/crate_expanded"
 "$OUT/crate_derived" >"$OUT/crate_derived.txt"
 "$OUT/crate_expanded" >"$OUT/crate_expanded.txt"
 diff -u "$OUT/crate_derived.txt" "$OUT/crate_expanded.txt"
