@@ -3,7 +3,6 @@
 // diff before keeping it.
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,13 +14,6 @@ namespace {
 
 std::string fixture_path(const std::string& name) {
   return std::string(TANDRIL_FIXTURES) + "/derive/" + name;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The generated items: each ends with the brace group of its body.
@@ -47,7 +39,7 @@ class derive_golden : public testing::TestWithParam<golden_case> {};
 
 TEST_P(derive_golden, matches_reviewed_dump) {
   const golden_case& c = GetParam();
-  const std::string source = read_file(fixture_path(std::string(c.name) + ".rs"));
+  const std::string source = test::read_file(fixture_path(std::string(c.name) + ".rs"));
   ASSERT_FALSE(source.empty()) << "missing fixture " << c.name << ".rs";
   const lexed_source lexed = test::lex_ok(source);
   const expansion out = expand(lexed.tokens);
@@ -66,7 +58,7 @@ TEST_P(derive_golden, matches_reviewed_dump) {
     std::ofstream(dump_path, std::ios::binary) << actual;
     return;
   }
-  EXPECT_EQ(actual, read_file(dump_path)) << "fixture " << c.name;
+  EXPECT_EQ(actual, test::read_file(dump_path)) << "fixture " << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -341,12 +341,7 @@ TEST(item_parser, meta_fragment_ranges_point_inside_the_group) {
   EXPECT_EQ(lexed.tokens[a.pound].ch, '#');
 }
 
-// `depth` groups of `d`, one inside the other, holding `inner`.
-void nest(builder& b, delimiter d, std::size_t depth, const char* inner) {
-  for (std::size_t i = 0; i < depth; ++i) b.open(d);
-  b.ident(inner);
-  for (std::size_t i = 0; i < depth; ++i) b.close();
-}
+using test::nest;
 
 TEST(item_parser, a_million_nested_groups_cost_no_stack) {
   constexpr std::size_t depth = 1000000;

@@ -3,8 +3,6 @@
 // neither overflow the stack nor go quadratic.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,6 @@ namespace tandril {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(lexer_fixtures, match_what_rustc_hands_a_proc_macro) {
   const fs::path dir = fs::path(TANDRIL_FIXTURES) / "lexer";
@@ -33,8 +24,8 @@ TEST(lexer_fixtures, match_what_rustc_hands_a_proc_macro) {
     fs::path expected = rs;
     expected.replace_extension(".dump");
     ASSERT_TRUE(fs::exists(expected)) << expected;
-    const lexed_source lexed = test::lex_ok(read_file(rs));
-    EXPECT_EQ(test::dump(lexed.tokens, lexed), read_file(expected)) << rs.filename();
+    const lexed_source lexed = test::lex_ok(test::read_file(rs.string()));
+    EXPECT_EQ(test::dump(lexed.tokens, lexed), test::read_file(expected.string())) << rs.filename();
   }
 }
 
@@ -203,9 +194,7 @@ TEST(lexer_limits, a_million_nested_groups_lex_and_dump) {
   EXPECT_EQ(lexed.tokens[depth].text, "x");
 
   const std::string d = test::dump(lexed.tokens, lexed);
-  std::size_t lines = 0;  // memchr-based: std::count is slow in a Debug build
-  for (std::size_t at = d.find('\n'); at != std::string::npos; at = d.find('\n', at + 1)) ++lines;
-  EXPECT_EQ(lines, depth + 1);
+  EXPECT_EQ(test::line_count(d), depth + 1);
   EXPECT_NE(d.find("[depth 1000000] ident x @1:1000001\n"), std::string::npos);
 
   // the same depth, unclosed, is an error at the innermost group

@@ -3,11 +3,10 @@
 // recurse or go quadratic.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "derive/expand.h"
 #include "syntax/builder.h"
 #include "test_util.h"
 
@@ -16,21 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Kinds, texts, spacing and structure; spans left out.
-::testing::AssertionResult same_trees(const token_stream& a, const token_stream& b) {
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    const token &x = a[i], &y = b[i];
-    bool same = x.kind == y.kind && x.text == y.text && x.ch == y.ch;
-    if (x.kind == token_kind::punct) same = same && x.spacing_ == y.spacing_;
-    if (x.kind == token_kind::group) same = same && x.delim == y.delim && x.size == y.size;
-    if (!same)
-      return ::testing::AssertionFailure() << "token " << i << " differs: `" << x.text << x.ch
-                                           << "` vs `" << y.text << y.ch << "`";
-  }
-  if (a.size() != b.size())
-    return ::testing::AssertionFailure() << a.size() << " tokens vs " << b.size();
-  return ::testing::AssertionSuccess();
-}
+using test::same_trees;
 
 // Texts whose tokens could fuse or split when printed carelessly.
 const char* const tricky_sources[] = {
@@ -69,10 +54,7 @@ TEST(printer_round_trip, print_pretty_lexes_back_to_the_same_trees) {
 TEST(printer_round_trip, lexer_fixtures_survive_both_forms) {
   for (const auto& entry : fs::directory_iterator(fs::path(TANDRIL_FIXTURES) / "lexer")) {
     if (entry.path().extension() != ".rs") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    const lexed_source a = test::lex_ok(s.str());
+    const lexed_source a = test::lex_ok(test::read_file(entry.path().string()));
     for (const std::string& printed : {print_source(a.tokens), print_pretty(a.tokens)})
       EXPECT_TRUE(same_trees(a.tokens, test::lex_ok(printed).tokens))
           << entry.path().filename() << "\n"
@@ -118,19 +100,8 @@ TEST(print_source, none_groups_print_their_contents) {
 }
 
 TEST(print_pretty, generated_items_read_like_rust) {
-  const char* source =
-      "impl ::std::str::FromStr for E { type Err = String; "
-      "fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> { match s { "
-      "\"A\" | _ if s.eq_ignore_ascii_case(\"A\") => Ok(E::A), "
-      "_ => { let values = [\"A\",]; Err(format!(\"valid values: {}\", values.join(\" ,\"))) } } } "
-      "}"
-      "impl ::std::fmt::Display for E { "
-      "fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result { "
-      "match *self { E::A => write!(f, \"A\"), } } }"
-      "impl E { #[allow(dead_code)] #[doc = \"d\"] pub fn variants() -> [&'static str; 1usize] "
-      "{ [\"A\",] } #[allow(dead_code)] pub fn descriptions() -> "
-      "[(&'static [&'static str], &'static [&'static str]); 1usize] { [(&[\"A\"], &[]),] } }";
-  const char* expected = R"(impl ::std::str::FromStr for E {
+  const lexed_source input = test::lex_ok("enum E {\n    /// d\n    A,\n}\n");
+  const char* expected = R"rust(impl ::std::str::FromStr for E {
     type Err = String;
     fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {
         match s {
@@ -153,17 +124,18 @@ impl ::std::fmt::Display for E {
 
 impl E {
     #[allow(dead_code)]
-    #[doc = "d"]
+    #[doc = r" Returns an array of valid values which can be converted into this enum."]
     pub fn variants() -> [&'static str; 1usize] {
         ["A",]
     }
 
     #[allow(dead_code)]
+    #[doc = r" Returns an array of touples (variants, description)"]
     pub fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); 1usize] {
-        [(&["A"], &[]),]
+        [(&["A"], &[" d"]),]
     }
-})";
-  EXPECT_EQ(print_pretty(test::lex_ok(source).tokens), expected);
+})rust";
+  EXPECT_EQ(print_pretty(expand(input.tokens).tokens), expected);
 }
 
 TEST(print_pretty, long_lists_take_a_line_per_element) {
@@ -207,19 +179,10 @@ TEST(print_dump, quote_escapes_for_abort_lines) {
 
 token_stream nested(delimiter d, std::size_t depth) {
   token_stream ts;
-  text_arena texts;
+  text_arena texts;  // the builder makes no text here: "x" is static
   builder b(ts, texts);
-  for (std::size_t k = 0; k < depth; ++k) b.open(d);
-  b.ident("x");
-  for (std::size_t k = 0; k < depth; ++k) b.close();
+  test::nest(b, d, depth, "x");
   return ts;
-}
-
-// memchr-based: a Debug build's std::count takes seconds over this much text
-std::size_t lines(const std::string& s) {
-  std::size_t n = 0;
-  for (std::size_t at = s.find('\n'); at != std::string::npos; at = s.find('\n', at + 1)) ++n;
-  return n;
 }
 
 TEST(printer_limits, deep_groups_print_without_recursion) {
@@ -227,7 +190,7 @@ TEST(printer_limits, deep_groups_print_without_recursion) {
   const token_stream parens = nested(delimiter::parenthesis, depth);
   EXPECT_TRUE(same_trees(parens, test::lex_ok(print_source(parens)).tokens));
   EXPECT_TRUE(same_trees(parens, test::lex_ok(print_pretty(parens)).tokens));
-  EXPECT_EQ(lines(print_dump(parens, {source_position{}}, 0)), depth + 1);
+  EXPECT_EQ(test::line_count(print_dump(parens, {source_position{}}, 0)), depth + 1);
 
   // Indentation stops growing, so the output stays linear in the input.
   const token_stream braces = nested(delimiter::brace, depth);
@@ -238,7 +201,7 @@ TEST(printer_limits, deep_groups_print_without_recursion) {
   const token_stream none = nested(delimiter::none, depth);
   EXPECT_EQ(print_source(none), "x");
   EXPECT_EQ(print_pretty(none), "x");
-  EXPECT_EQ(lines(print_dump(none, {source_position{}}, 0)), depth + 1);
+  EXPECT_EQ(test::line_count(print_dump(none, {source_position{}}, 0)), depth + 1);
 }
 
 }  // namespace

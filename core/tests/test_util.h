@@ -1,11 +1,16 @@
-// Helpers shared by the C++ suites: source text in, token dump out.
+// Helpers shared by the C++ suites: source text in, token dump out, files,
+// deep nesting and tree comparison.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "syntax/builder.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 
@@ -24,6 +29,45 @@ inline lexed_source lex_ok(std::string_view source) {
 /// The token dump of `ts`, spans read from `src`, no indentation.
 inline std::string dump(const token_stream& ts, const lexed_source& src) {
   return print_dump(ts, src.positions, 0);
+}
+
+/// The bytes of a file; empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+/// Lines in `s`, counted with `find` (memchr): a Debug build's std::count
+/// takes seconds over the megabytes the limit tests print.
+inline std::size_t line_count(const std::string& s) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find('\n'); at != std::string::npos; at = s.find('\n', at + 1)) ++n;
+  return n;
+}
+
+/// `depth` groups of `d`, one inside the other, around the identifier `inner`.
+inline void nest(builder& b, delimiter d, std::size_t depth, std::string_view inner) {
+  for (std::size_t i = 0; i < depth; ++i) b.open(d);
+  b.ident(inner);
+  for (std::size_t i = 0; i < depth; ++i) b.close();
+}
+
+/// Kinds, texts, spacing and structure alike; spans left out.
+inline ::testing::AssertionResult same_trees(const token_stream& a, const token_stream& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const token &x = a[i], &y = b[i];
+    bool same = x.kind == y.kind && x.text == y.text && x.ch == y.ch;
+    if (x.kind == token_kind::punct) same = same && x.spacing_ == y.spacing_;
+    if (x.kind == token_kind::group) same = same && x.delim == y.delim && x.size == y.size;
+    if (!same)
+      return ::testing::AssertionFailure() << "token " << i << " differs: `" << x.text << x.ch
+                                           << "` vs `" << y.text << y.ch << "`";
+  }
+  if (a.size() != b.size())
+    return ::testing::AssertionFailure() << a.size() << " tokens vs " << b.size();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace tandril::test
