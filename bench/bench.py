@@ -118,6 +118,9 @@ def publish_snapshot():
     unpacked = os.path.join(REGISTRY, os.path.basename(crate)[:-len(".crate")])
     with open(os.path.join(unpacked, ".cargo-checksum.json"), "w") as f:
         json.dump({"files": {}, "package": digest}, f)
+    # A lock file of an earlier run pins the earlier package's checksum.
+    for lock in glob.glob(os.path.join(WORK, "*", "*", "Cargo.lock")):
+        os.remove(lock)
 
 
 def snapshot_tree():

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/records.h"
@@ -45,11 +46,12 @@ const prepared& input_for(int variants) {
   auto found = cache.find(variants);
   if (found != cache.end()) return found->second;
   prepared& p = cache[variants];
-  tandril::lex_error error;
-  if (!tandril::lex(enum_source(variants), p.lexed, error)) {
-    std::fprintf(stderr, "core_bench: lexing failed: %s\n", error.message.c_str());
+  tandril::lex_result lexed = tandril::lex(enum_source(variants));
+  if (!lexed.ok) {
+    std::fprintf(stderr, "core_bench: lexing failed: %s\n", lexed.error.message.c_str());
     std::exit(2);
   }
+  p.lexed = std::move(lexed.lexed);
   p.records = tandril::to_records(p.lexed.tokens);
   p.output_tokens = tandril::expand(p.lexed.tokens).tokens.size();
   return p;

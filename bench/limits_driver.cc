@@ -36,11 +36,11 @@ int main(int argc, char** argv) {
   std::printf("read %.1f ms, %zu bytes\n", ms_since(t), source.size());
 
   t = clock_type::now();
-  lexed_source lexed;
-  lex_error error;
-  bool ok = lex(source, lexed, error);
+  const lex_result lexed_result = lex(source);
+  const lexed_source& lexed = lexed_result.lexed;
+  const lex_error& error = lexed_result.error;
   std::printf("lex %.1f ms, %zu tokens\n", ms_since(t), lexed.tokens.size());
-  if (!ok) {
+  if (!lexed_result.ok) {
     std::printf("lex error %u:%u: %s\n", error.at.line, error.at.column, error.message.c_str());
     return 1;
   }

@@ -114,13 +114,13 @@ inline void check_same_trees(const token_stream& a, const token_stream& b, const
 /// invisible groups: those have no text of their own.
 inline void check_round_trip(const token_stream& ts, const char* what) {
   for (const std::string& printed : {print_source(ts), print_pretty(ts)}) {
-    lexed_source again;
-    lex_error error;
-    if (!lex(printed, again, error))
+    const lex_result again = lex(printed);
+    const lex_error& error = again.error;
+    if (!again.ok)
       violated(what, "printed text does not lex: " + error.message + " at " +
                          std::to_string(error.at.line) + ":" + std::to_string(error.at.column) +
                          "\nprinted: " + printed.substr(0, 2000));
-    check_same_trees(ts, again.tokens, what, printed);
+    check_same_trees(ts, again.lexed.tokens, what, printed);
   }
 }
 

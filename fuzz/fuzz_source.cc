@@ -11,13 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandril;
   std::string_view source(reinterpret_cast<const char*>(data), size);
-  lexed_source lexed;
-  lex_error error;
-  if (!lex(source, lexed, error)) {
-    if (error.message.empty()) fuzz::violated("lex error without a message");
-    if (error.at.line == 0) fuzz::violated("lex error without a line");
+  const lex_result r = lex(source);
+  if (!r.ok) {
+    if (r.error.message.empty()) fuzz::violated("lex error without a message");
+    if (r.error.at.line == 0) fuzz::violated("lex error without a line");
     return 0;
   }
+  const lexed_source& lexed = r.lexed;
   if (lexed.positions.empty()) fuzz::violated("no call-site position");
   fuzz::check_well_formed(lexed.tokens, lexed.positions.size(), "malformed lexer output");
   if (fuzz::has_none_group(lexed.tokens)) fuzz::violated("the lexer made an invisible group");

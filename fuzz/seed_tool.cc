@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
   std::string mode = argv[1];
   std::ifstream in(argv[2], std::ios::binary);
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  lexed_source lexed;
-  lex_error error;
-  if (!in || !lex(source, lexed, error)) {
-    std::fprintf(stderr, "%s: does not lex: %s\n", argv[2], error.message.c_str());
+  const lex_result lexed_result = lex(source);
+  if (!in || !lexed_result.ok) {
+    std::fprintf(stderr, "%s: does not lex: %s\n", argv[2], lexed_result.error.message.c_str());
     return 1;
   }
+  const lexed_source& lexed = lexed_result.lexed;
   std::vector<std::uint8_t> bytes;
   if (mode == "tokens") {
     bytes = fuzz::code::encode(lexed.tokens);

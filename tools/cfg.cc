@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text/utf8_encode.h"
+
 extern char** environ;
 
 namespace tandril {
@@ -25,24 +27,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
 }
 
 }  // namespace
@@ -89,7 +73,7 @@ bool string_value(std::string_view lit, std::string& out) {
         unsigned long v = 0;
         for (i += 2; lit[i] != '}'; ++i)
           if (lit[i] != '_') v = v * 16 + static_cast<unsigned long>(hex_value(lit[i]));
-        append_utf8(out, v);
+        append_utf8(out, static_cast<char32_t>(v));
         break;
       }
       case '\n':  // a line continuation skips the line break and the blanks after it

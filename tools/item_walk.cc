@@ -17,14 +17,6 @@ bool is_inner_attribute(const token_stream& ts, std::size_t i, std::size_t end) 
          ts[i + 2].is_group(delimiter::bracket);
 }
 
-/// The contents of a group, looking through invisible groups around them.
-token_range unwrap_none(const token_stream& ts, token_range r) {
-  while (r.end - r.begin > 0 && ts[r.begin].is_group(delimiter::none) &&
-         tree_end(ts, r.begin) == r.end)
-    r = contents(ts, r.begin);
-  return r;
-}
-
 /// What an attribute says about derives.
 struct derive_attribute {
   bool is_derive = false;      // `#[derive(...)]`
@@ -34,7 +26,7 @@ struct derive_attribute {
 
 derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
   derive_attribute d;
-  token_range r = unwrap_none(ts, contents(ts, bracket));
+  token_range r = strip_invisible(contents(ts, bracket));
   if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
       !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
     return d;

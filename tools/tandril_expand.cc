@@ -96,13 +96,14 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
     report(name, "0:0", std::string("cannot read file: ") + std::strerror(errno));
     return unreadable;
   }
-  lexed_source src;
-  lex_error error;
-  if (!lex(source, src, error)) {
+  lex_result lexed = lex(source);
+  if (!lexed.ok) {
+    const lex_error& error = lexed.error;
     report(name, std::to_string(error.at.line) + ":" + std::to_string(error.at.column),
            error.message);
     return unreadable;
   }
+  lexed_source& src = lexed.lexed;
   source.clear();
   source.shrink_to_fit();
 

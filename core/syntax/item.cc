@@ -4,6 +4,8 @@
 // (attributes.cc and skip.cc hold the other grammar areas).
 #include "syntax/item.h"
 
+#include <utility>
+
 #include "syntax/parse.h"
 
 namespace tandril {
@@ -247,7 +249,7 @@ parse_result parse_derive_input(const token_stream& ts) {
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {
     result.error = state.error;
-    result.texts = static_cast<text_arena&&>(state.texts);
+    result.texts = std::move(state.texts);
   }
   return result;
 }

@@ -2,6 +2,8 @@
 // freed with the arena, so that a view into one stays valid for the call.
 #include "syntax/token.h"
 
+#include <utility>
+
 namespace tandril {
 namespace {
 
@@ -10,9 +12,7 @@ constexpr std::size_t block_size = std::size_t{16} * 1024;
 }  // namespace
 
 text_arena::text_arena(text_arena&& other) noexcept
-    : blocks_(static_cast<pod_vector<char*>&&>(other.blocks_)),
-      used_(other.used_),
-      capacity_(other.capacity_) {
+    : blocks_(std::move(other.blocks_)), used_(other.used_), capacity_(other.capacity_) {
   other.blocks_.clear();
   other.used_ = other.capacity_ = 0;
 }
@@ -20,7 +20,7 @@ text_arena::text_arena(text_arena&& other) noexcept
 text_arena& text_arena::operator=(text_arena&& other) noexcept {
   if (this != &other) {
     release();
-    blocks_ = static_cast<pod_vector<char*>&&>(other.blocks_);
+    blocks_ = std::move(other.blocks_);
     used_ = other.used_;
     capacity_ = other.capacity_;
     other.used_ = other.capacity_ = 0;

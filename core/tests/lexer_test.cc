@@ -114,12 +114,11 @@ const error_case error_cases[] = {
 
 TEST(lexer_errors, report_rustc_message_and_position) {
   for (const error_case& c : error_cases) {
-    lexed_source out;
-    lex_error error;
-    EXPECT_FALSE(lex(c.source, out, error)) << c.source;
-    EXPECT_EQ(error.message, c.message) << c.source;
-    EXPECT_EQ(error.at.line, c.line) << c.source;
-    EXPECT_EQ(error.at.column, c.column) << c.source;
+    const lex_result r = lex(c.source);
+    EXPECT_FALSE(r.ok) << c.source;
+    EXPECT_EQ(r.error.message, c.message) << c.source;
+    EXPECT_EQ(r.error.at.line, c.line) << c.source;
+    EXPECT_EQ(r.error.at.column, c.column) << c.source;
   }
 }
 
@@ -136,12 +135,11 @@ TEST(lexer_errors, invalid_utf8_reports_where_it_starts) {
       {"\xc0\x80", 1, 1},                         // overlong NUL
   };
   for (const auto& c : cases) {
-    lexed_source out;
-    lex_error error;
-    EXPECT_FALSE(lex(c.source, out, error)) << c.source;
-    EXPECT_EQ(error.message, "invalid UTF-8 in the source");
-    EXPECT_EQ(error.at.line, c.line) << c.source;
-    EXPECT_EQ(error.at.column, c.column) << c.source;
+    const lex_result r = lex(c.source);
+    EXPECT_FALSE(r.ok) << c.source;
+    EXPECT_EQ(r.error.message, "invalid UTF-8 in the source");
+    EXPECT_EQ(r.error.at.line, c.line) << c.source;
+    EXPECT_EQ(r.error.at.column, c.column) << c.source;
   }
 }
 
@@ -199,11 +197,10 @@ TEST(lexer_limits, a_million_nested_groups_lex_and_dump) {
 
   // the same depth, unclosed, is an error at the innermost group
   source.resize(depth + 1);
-  lexed_source out;
-  lex_error error;
-  EXPECT_FALSE(lex(source, out, error));
-  EXPECT_EQ(error.message, "unclosed delimiter: `(`");
-  EXPECT_EQ(error.at.column, depth);
+  const lex_result r = lex(source);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.message, "unclosed delimiter: `(`");
+  EXPECT_EQ(r.error.at.column, depth);
 }
 
 TEST(lexer_limits, long_literals_and_comments) {

@@ -91,9 +91,9 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
   };
   for (const case_& c : cases) {
     SCOPED_TRACE(c.name);
-    lexed_source lexed;
-    lex_error error;
-    ASSERT_TRUE(lex(c.source, lexed, error)) << error.message;
+    const lex_result r = lex(c.source);
+    ASSERT_TRUE(r.ok) << r.error.message;
+    const lexed_source& lexed = r.lexed;
     EXPECT_FALSE(print_source(lexed.tokens).empty());
     EXPECT_FALSE(print_pretty(lexed.tokens).empty());
     EXPECT_FALSE(print_dump(lexed.tokens, lexed.positions, 0).empty());
@@ -105,11 +105,10 @@ TEST(Limits, DeepUnbalancedSourceIsALexError) {
   for (const std::string& source : {repeat("(", depth), repeat(")", depth),
                                     repeat("{[(", depth) + repeat(")]}", depth - 1) + ")",
                                     "enum E { A = " + repeat("(", depth) + "\"open }"}) {
-    lexed_source lexed;
-    lex_error error;
-    EXPECT_FALSE(lex(source, lexed, error));
-    EXPECT_FALSE(error.message.empty());
-    EXPECT_GE(error.at.line, 1u);
+    const lex_result r = lex(source);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.message.empty());
+    EXPECT_GE(r.error.at.line, 1u);
   }
 }
 

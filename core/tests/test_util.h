@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "syntax/builder.h"
 #include "text/lexer.h"
@@ -18,12 +19,11 @@ namespace tandril::test {
 
 /// Lexes `source`, failing the current test on a lex error.
 inline lexed_source lex_ok(std::string_view source) {
-  lexed_source out;
-  lex_error error;
-  if (!lex(source, out, error))
-    ADD_FAILURE() << "lex error at " << error.at.line << ":" << error.at.column << ": "
-                  << error.message << "\nsource: " << source;
-  return out;
+  lex_result r = lex(source);
+  if (!r.ok)
+    ADD_FAILURE() << "lex error at " << r.error.at.line << ":" << r.error.at.column << ": "
+                  << r.error.message << "\nsource: " << source;
+  return std::move(r.lexed);
 }
 
 /// The token dump of `ts`, spans read from `src`, no indentation.

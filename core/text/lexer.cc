@@ -842,9 +842,11 @@ bool lexer::run() {
 
 }  // namespace lexer_detail
 
-bool lex(std::string_view source, lexed_source& out, lex_error& error) {
-  lexer_detail::lexer l(source, out, error);
-  return l.run();
+lex_result lex(std::string_view source) {
+  lex_result result;
+  lexer_detail::lexer l(source, result.lexed, result.error);
+  result.ok = l.run();
+  return result;
 }
 
 }  // namespace tandril

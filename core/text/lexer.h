@@ -31,8 +31,14 @@ struct lex_error {
   source_position at;
 };
 
-/// Lexes `source`. On failure returns false and fills `error`; `out` is then
-/// unspecified.
-bool lex(std::string_view source, lexed_source& out, lex_error& error);
+/// What lexing gave: the tokens, or the first fault, as a value.
+struct lex_result {
+  lexed_source lexed;  // unspecified when not `ok`
+  bool ok = true;
+  lex_error error;  // when not `ok`
+};
+
+/// Lexes `source`.
+lex_result lex(std::string_view source);
 
 }  // namespace tandril

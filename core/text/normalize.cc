@@ -9,6 +9,7 @@
 
 #include "syntax/utf8.h"
 #include "text/nfc_tables.h"
+#include "text/utf8_encode.h"
 
 namespace tandril {
 namespace {
@@ -61,24 +62,6 @@ char32_t compose(char32_t a, char32_t b) {
         return x.first != y.first ? x.first < y.first : x.second < y.second;
       });
   return p != end && p->first == a && p->second == b ? p->composite : 0;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
 }
 
 }  // namespace

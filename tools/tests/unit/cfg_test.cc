@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "cfg.h"
 #include "text/lexer.h"
@@ -70,8 +71,9 @@ cfg_set options() {
 
 /// Lexes `#[cfg(PREDICATE)]` and evaluates what the parentheses hold.
 bool evaluate(const std::string& predicate, bool& holds, cfg_error& error, lexed_source& src) {
-  lex_error lexed;
-  if (!lex("#[cfg(" + predicate + ")]", src, lexed)) ADD_FAILURE() << lexed.message;
+  lex_result lexed = lex("#[cfg(" + predicate + ")]");
+  if (!lexed.ok) ADD_FAILURE() << lexed.error.message;
+  src = std::move(lexed.lexed);
   std::size_t paren = 3;  // `#`, `[`, `cfg`, then the group
   cfg_set set = options();
   return eval_cfg(contents(src.tokens, paren), src.tokens[paren].sp, set, holds, error);
