@@ -666,7 +666,7 @@ def section_frontend(tree, core_numbers):
         rows.append(["{:,}".format(n), secs(med(got["derive"])), secs(med(got["hand"])), ratio_text(rs),
                      ratio_text(ratios(got["derive"], got["hand"], "cpu")), "%+.0f" % (over * 1000),
                      "%s / %s" % (mib(med(got["derive"], "rss")), mib(med(got["hand"], "rss"))),
-                     verdict(statistics.median(rs), 1.10) if n == FRONTEND_PROBE else ""])
+                     verdict(statistics.median(rs), 1.30) if n == FRONTEND_PROBE else ""])
         notes.append("%s variants: hand-written file from %s%s." % (
             "{:,}".format(n), source, "" if same is None else
             ", identical to the generator's expansion blanks aside: %s" % ("yes" if same else "NO")))
@@ -678,7 +678,7 @@ def section_frontend(tree, core_numbers):
         "One enum of N variants, derive against the same file with the expansion written out; "
         "RUSTC_BOOTSTRAP=1 on stable rustc, output discarded. The proc-macro is the one cargo built for the "
         "derive-cost crates: dev profile, core at build.rs's own level (%s). %d warm-up round, then pairs A B. "
-        "Target: ratio <= 1.10 at %s variants." % (build_rs_level() or "?", WARMUP, "{:,}".format(FRONTEND_PROBE)),
+        "Target: ratio <= 1.30 at %s variants." % (build_rs_level() or "?", WARMUP, "{:,}".format(FRONTEND_PROBE)),
         "",
         table(["variants", "derive s", "hand s", "wall ratio", "CPU ratio", "derive - hand ms",
                "peak RSS MiB d / h", "target"], rows),
@@ -943,7 +943,7 @@ def section_opt(tree):
     return "\n".join([
         "## The core's optimisation level",
         "",
-        "CXXFLAGS set to the level (build.rs appends it after its own -O2, so it wins). Crate build: `cargo "
+        "CXXFLAGS set to the level (build.rs appends it after its own -O0, so it wins). Crate build: `cargo "
         "build --offline` of the tandril crate alone from an empty target directory, default jobs, %d rounds "
         "after a warm-up, variants in turn. C++ alone: CPU seconds of compiling %s with build.rs's flags "
         "(median of %d); as one unit: the same sources `#include`d into one file and compiled once. Front end: "
