@@ -120,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const abort_expansion& e) {
       aborted = true;
       fuzz::check_abort(input, e);
-      if (status != TANDRIL_FAILED || message != e.what())
-        fuzz::violated("the ABI and the core disagree on an abort", message + " / " + e.what());
+      // The whole message: a name in it may hold a NUL, where what() stops.
+      if (status != TANDRIL_FAILED || message != e.message())
+        fuzz::violated("the ABI and the core disagree on an abort",
+                       message + " / " + std::string(e.message()));
     }
     if (!aborted) {
       if (status != TANDRIL_OK) fuzz::violated("the ABI failed where the core expanded", message);
