@@ -87,8 +87,9 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
         message_len: 0,
         owner: std::ptr::null_mut(),
     };
-    // SAFETY: the records and the texts they point at live in `flat` for the
-    // whole call; `out` is released below on every path.
+    // SAFETY: the records and the texts they point at live in `flat` until
+    // after the output is rebuilt (output records may point at input texts,
+    // which the core does not copy); `out` is released below on every path.
     let status = unsafe { tandril_expand(flat.records.as_ptr(), flat.records.len(), span_count, &mut out) };
     let result = if status == STATUS_OK {
         let records: &[RawToken] = if out.token_count == 0 || out.tokens.is_null() {
@@ -103,6 +104,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     };
     // SAFETY: `out` was filled by tandril_expand and is released once.
     unsafe { tandril_release(&mut out) };
+    // Only now: the output's copies of input tokens pointed at these.
     drop(flat.texts);
     result
 }
@@ -351,8 +353,9 @@ fn record_text(record: &RawToken) -> Option<&str> {
     if record.text.is_null() || record.text_len == 0 {
         return None;
     }
-    // SAFETY: the core owns `text_len` bytes at `text` until release, and the
-    // caller only uses the text before that.
+    // SAFETY: `text_len` bytes at `text` live until release (the core's own
+    // texts) or until `flat` is dropped after it (copies of input tokens),
+    // and the caller only uses the text before that.
     let bytes = unsafe { std::slice::from_raw_parts(record.text, record.text_len) };
     std::str::from_utf8(bytes).ok()
 }
