@@ -23,13 +23,10 @@ struct output_storage {
 
 constexpr std::string_view out_of_memory = "tandril: out of memory while expanding the derive";
 
-class bad_records : public std::exception {
+// Records that break the ABI's contract: the caller's fault.
+class bad_records : public static_error {
  public:
-  explicit bad_records(const char* what) : what_(what) {}
-  const char* what() const noexcept override { return what_; }
-
- private:
-  const char* what_;  // static text
+  using static_error::static_error;
 };
 
 // Ends the call with `head` and `tail` as the message, copied into the

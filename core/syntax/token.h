@@ -133,14 +133,21 @@ class text_arena {
   std::size_t capacity_ = 0;  // size of the last block
 };
 
-/// A broken invariant of the core's own: a bug, never a fault of the input.
-class internal_error : public std::exception {
+/// An exception whose message is static text, so that throwing allocates
+/// nothing beyond the exception itself.
+class static_error : public std::exception {
  public:
-  explicit internal_error(const char* what) : what_(what) {}
+  explicit static_error(const char* what) : what_(what) {}
   const char* what() const noexcept override { return what_; }
 
  private:
-  const char* what_;  // static text
+  const char* what_;
+};
+
+/// A broken invariant of the core's own: a bug, never a fault of the input.
+class internal_error : public static_error {
+ public:
+  using static_error::static_error;
 };
 
 }  // namespace tandril
