@@ -3,7 +3,7 @@
 // status and a message; no exception leaves this file.
 #include <cstring>
 #include <new>
-#include <string_view>
+#include "syntax/text_view.h"
 
 #include "abi/records.h"
 #include "abi/tandril.h"
@@ -18,10 +18,10 @@ namespace {
 struct output_storage {
   expansion result;
   pod_vector<tandril_token> records;
-  std::string_view message;  // static, or in `result.texts`
+  text_view message;  // static, or in `result.texts`
 };
 
-constexpr std::string_view out_of_memory = "tandril: out of memory while expanding the derive";
+constexpr text_view out_of_memory = "tandril: out of memory while expanding the derive";
 
 // Records that break the ABI's contract: the caller's fault.
 class bad_records : public static_error {
@@ -31,9 +31,8 @@ class bad_records : public static_error {
 
 // Ends the call with `head` and `tail` as the message, copied into the
 // output's own storage; when not even that can be had, a static text.
-int fail(tandril_output* out, output_storage* s, std::string_view head,
-         std::string_view tail) noexcept {
-  std::string_view message = out_of_memory;
+int fail(tandril_output* out, output_storage* s, text_view head, text_view tail) noexcept {
+  text_view message = out_of_memory;
   if (s != nullptr) {
     s->result.tokens.clear();
     s->records.clear();
@@ -87,7 +86,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
         if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
         t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
         // The caller keeps its texts until tandril_release: no copy.
-        t.text = std::string_view(r.text, r.text_len);
+        t.text = text_view(r.text, r.text_len);
         if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
         continue;
       default:

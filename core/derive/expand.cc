@@ -11,7 +11,7 @@
 
 namespace tandril {
 
-abort_expansion::abort_expansion(std::initializer_list<std::string_view> parts) { assign(parts); }
+abort_expansion::abort_expansion(std::initializer_list<text_view> parts) { assign(parts); }
 
 abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(other) {
   assign({other.message()});
@@ -19,11 +19,11 @@ abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(
 
 abort_expansion::~abort_expansion() { delete[] text_; }
 
-void abort_expansion::assign(std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) size_ += part.size();
+void abort_expansion::assign(std::initializer_list<text_view> parts) {
+  for (text_view part : parts) size_ += part.size();
   text_ = new char[size_ + 1];
   char* at = text_;
-  for (std::string_view part : parts)
+  for (text_view part : parts)
     for (char c : part) *at++ = c;
   *at = '\0';
 }

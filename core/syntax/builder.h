@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include "syntax/text_view.h"
 
 #include "syntax/token.h"
 
@@ -17,18 +17,18 @@ class builder {
   builder& operator=(const builder&) = delete;
 
   /// An identifier; `r#name` makes a raw one. `text` must outlive the stream.
-  builder& ident(std::string_view text, span sp = call_site);
+  builder& ident(text_view text, span sp = call_site);
   /// A punctuation form: `::`, `=>`, `->`, or one character of `&*!.,;:=<>#|`.
-  builder& punct(std::string_view form, span sp = call_site);
+  builder& punct(text_view form, span sp = call_site);
   /// A lifetime: `'` joint, then the identifier `name`, both at the call site.
-  builder& lifetime(std::string_view name);
+  builder& lifetime(text_view name);
   /// Opens a group; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
   /// A literal token from its source text, which must outlive the stream.
-  builder& literal(std::string_view text, span sp = call_site);
+  builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
-  builder& string_literal(std::string_view value, span sp = call_site);
+  builder& string_literal(text_view value, span sp = call_site);
   /// The length literal: `N` followed by `usize`.
   builder& usize_literal(std::size_t n);
   /// A copy of the tree at index `i` of `src`, spans kept.
@@ -57,6 +57,6 @@ class builder {
 };
 
 /// Source text of a string literal whose value is `value`, in the arena.
-std::string_view quote_string(std::string_view value, text_arena& texts);
+text_view quote_string(text_view value, text_arena& texts);
 
 }  // namespace tandril

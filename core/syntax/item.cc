@@ -4,8 +4,6 @@
 // (attributes.cc and skip.cc hold the other grammar areas).
 #include "syntax/item.h"
 
-#include <utility>
-
 #include "syntax/parse.h"
 
 namespace tandril {
@@ -17,7 +15,7 @@ namespace {
 // editions (`async`, `await`, `dyn`, `try`, `gen`) arrive as identifiers from
 // the others, and the derive cannot tell the edition, so they can; so can the
 // weak keywords (`union`, `default`, `auto`, `macro_rules`, `raw`, `safe`).
-constexpr std::string_view reserved_words[] = {
+constexpr text_view reserved_words[] = {
     "_",      "abstract", "as",      "become",   "box",     "break", "const", "continue",
     "crate",  "do",       "else",    "enum",     "extern",  "false", "final", "fn",
     "for",    "if",       "impl",    "in",       "let",     "loop",  "macro", "match",
@@ -26,8 +24,8 @@ constexpr std::string_view reserved_words[] = {
     "typeof", "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",
 };
 
-bool is_reserved(std::string_view text) {
-  for (std::string_view w : reserved_words)
+bool is_reserved(text_view text) {
+  for (text_view w : reserved_words)
     if (w == text) return true;
   return false;
 }
@@ -223,19 +221,19 @@ bool parse_item(cursor& c, derive_input& in) {
 
 bool cursor::name() const { return any_ident() && !is_reserved(peek().text); }
 
-bool cursor::fail(std::string_view text, std::size_t ahead) {
+bool cursor::fail(text_view text, std::size_t ahead) {
   if (has(ahead)) return fail_spans(peek(ahead).sp, peek(ahead).sp, text);
   return fail_spans(eof_, eof_, st_->texts.join("unexpected end of input, ", text));
 }
 
-bool cursor::fail_spans(span start, span end, std::string_view text) {
+bool cursor::fail_spans(span start, span end, text_view text) {
   st_->error = {text, start, end};
   return false;
 }
 
 }  // namespace detail
 
-bool path_is(const attribute& a, std::string_view name) {
+bool path_is(const attribute& a, text_view name) {
   return a.path.ts != nullptr && a.path.end == a.path.begin + 1 &&
          a.path[a.path.begin].is_ident(name);
 }
@@ -249,7 +247,7 @@ parse_result parse_derive_input(const token_stream& ts) {
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {
     result.error = state.error;
-    result.texts = std::move(state.texts);
+    result.texts = static_cast<text_arena&&>(state.texts);  // std::move, without <utility>
   }
   return result;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include "syntax/text_view.h"
 
 #include "syntax/item.h"
 #include "syntax/token.h"
@@ -42,7 +42,7 @@ class cursor {
   bool has(std::size_t ahead) const { return pos_ + ahead < end_; }
 
   bool punct(char c, std::size_t ahead = 0) const { return has(ahead) && peek(ahead).is_punct(c); }
-  bool ident(std::string_view text, std::size_t ahead = 0) const {
+  bool ident(text_view text, std::size_t ahead = 0) const {
     return has(ahead) && peek(ahead).is_ident(text);
   }
   bool any_ident(std::size_t ahead = 0) const {
@@ -66,7 +66,7 @@ class cursor {
     return true;
   }
   /// Steps over the punctuation `c`, or fails with `text`.
-  bool expect(char c, std::string_view text) { return eat(c) || fail(text); }
+  bool expect(char c, text_view text) { return eat(c) || fail(text); }
   /// Steps over a name, or fails with "expected identifier".
   bool expect_name() {
     if (!name()) return fail("expected identifier");
@@ -80,8 +80,8 @@ class cursor {
 
   /// Records the fault at the token `ahead` tokens on, or at the end of the
   /// run; returns false for the caller to pass on.
-  bool fail(std::string_view text, std::size_t ahead = 0);
-  bool fail_spans(span start, span end, std::string_view text);
+  bool fail(text_view text, std::size_t ahead = 0);
+  bool fail_spans(span start, span end, text_view text);
 
  private:
   parse_state* st_;

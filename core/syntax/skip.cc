@@ -11,14 +11,14 @@ namespace {
 
 // After these words an operand starts, so a `<` opens a qualified path and a
 // `|` a closure rather than being operators.
-constexpr std::string_view operand_words[] = {
+constexpr text_view operand_words[] = {
     "async", "box",    "break",  "const",  "continue", "do",    "else",
     "if",    "in",     "let",    "loop",   "match",    "move",  "mut",
     "ref",   "return", "static", "unsafe", "while",    "yield", "become",
 };
 
-bool starts_operand(std::string_view text) {
-  for (std::string_view w : operand_words)
+bool starts_operand(text_view text) {
+  for (text_view w : operand_words)
     if (w == text) return true;
   return false;
 }
