@@ -18,6 +18,10 @@ struct parse_state {
   const token_stream& ts;
   parse_message error;
   text_arena texts;  // for messages that are not static text
+  // `async |`: an async closure (true), or `async` an identifier, as on
+  // edition 2015 (false); `async_bar` records that the input held one.
+  bool async_closures = false;
+  bool async_bar = false;
 };
 
 /// Where the parser stands in a run of sibling trees (the whole input, or a

@@ -164,6 +164,42 @@ TEST(item_parser, skips_discriminants_up_to_the_comma_that_ends_them) {
             "| AA = | AC = | AD = | AE = | AF = | AG = | Z");
 }
 
+TEST(item_parser, reads_edition_dependent_words_in_discriminants_as_rustc_does) {
+  // On edition 2015 each word is an identifier: an operand, a path segment or
+  // a field, followed by an operator. A later `>` or `|` shows where the
+  // discriminant ends: taking the operator for generic arguments or closure
+  // parameters would swallow the comma before it.
+  const char* const words[] = {"async", "await", "dyn", "try", "gen"};
+  const char* const places[] = {"%", "m::%", "X.%"};
+  const char* const operators[] = {"<", "<=", "<<", "<<=", "|", "||", "|="};
+  for (const char* w : words)
+    for (const char* place : places)
+      for (const char* op : operators) {
+        std::string operand = place;
+        operand.replace(operand.find('%'), 1, w);
+        const char* closer = op[0] == '<' ? ">" : "|";
+        const std::string source = "enum E { V = " + operand + " " + op + " 1, U = 2 " + closer +
+                                   " 3, W = " + operand + " " + op + " " + operand + " }";
+        EXPECT_EQ(summary(source), "enum E | V = | U = | W =") << source;
+      }
+  // Where a word is a keyword, it is read as one.
+  const case_ keywords[] = {
+      // an async closure with a comma in its parameters: only the closure's reading holds
+      {"enum E { V = async |a, b| a, W }", "enum E | V = | W"},
+      {"enum E { V = async |a: Vec<u8, u16>, b| a < b, W }", "enum E | V = | W"},
+      {"enum E { V = async move |a, b| a, U = async use |a, b| a, T = use |a, b| a, W }",
+       "enum E | V = | U = | T = | W"},
+      // every other reading of `async |` ends where the identifier's does
+      {"enum E { V = async |a| a < 1, U = 2 > 1, W = async || a < b }", "enum E | V = | U = | W ="},
+      {"enum E { V = async { 1 } < 2, U = async gen { 1 }, W = gen move { 1 } | 2 }",
+       "enum E | V = | U = | W ="},
+      {"enum E { V = x.await < 1, U = 2 > 1, W = x..async << 1 }", "enum E | V = | U = | W ="},
+      {"enum E { V = x.f::<u8, u16>(), U = m::async::<u8, u16>(), W = x.0.1 < 2 }",
+       "enum E | V = | U = | W ="},
+  };
+  for (const case_& c : keywords) EXPECT_EQ(summary(c.source), c.expected) << c.source;
+}
+
 TEST(item_parser, tests_attribute_paths) {
   const struct {
     const char* attr;
@@ -266,6 +302,8 @@ TEST(item_parser, rejects_what_is_no_derive_input) {
       {"enum E { A(u8) B }", "expected `,`", "1:16", "1:16"},
       {"enum E { A = x as Vec<u8 }", "unexpected end of input, expected `>`", "1:26", "1:26"},
       {"enum E { A = |a, b }", "unexpected end of input, expected `|`", "1:20", "1:20"},
+      // neither reading holds: the async closure's fault is shown
+      {"enum E { A = async |a, b: u8 }", "unexpected end of input, expected `|`", "1:30", "1:30"},
       {"enum E { A = a < b, c > d }", "expected `,`", "1:23", "1:23"},
       {"enum E { #[a] }", "unexpected end of input, expected identifier", "1:15", "1:15"},
   };
