@@ -35,7 +35,7 @@ struct RawToken {
     reserved: u8,
     span: u32,
     size: u32,
-    reserved2: u32,
+    span_close: u32,
     text: *const u8,
     text_len: usize,
 }
@@ -151,13 +151,16 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
             reserved: 0,
             span,
             size: 0,
-            reserved2: 0,
+            span_close: 0,
             text: std::ptr::null(),
             text_len: 0,
         };
         match tree {
             TokenTree::Group(group) => {
                 record.kind = KIND_GROUP;
+                // Where a fault at the end of the group's contents points.
+                record.span_close = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large")?;
+                flat.spans.push(group.span_close());
                 record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,

@@ -67,7 +67,9 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
         if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
         std::size_t limit = group_ends.empty() ? count : group_ends.back();
         if (r.size >= limit - i) throw bad_records("group size out of range");
+        if (r.span_close >= span_count) throw bad_records("span index out of range");
         t.kind = token_kind::group;
+        t.close = r.span_close;
         t.delim = static_cast<delimiter>(r.flag);
         t.size = r.size;
         group_ends.push_back(i + 1 + r.size);

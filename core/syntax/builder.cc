@@ -112,7 +112,9 @@ builder& builder::lifetime(text_view name) {
 
 builder& builder::open(delimiter d, span sp) {
   open_.push_back(out_.size());
-  push(token_kind::group, sp).delim = d;
+  token& t = push(token_kind::group, sp);
+  t.delim = d;
+  t.close = sp;
   return *this;
 }
 

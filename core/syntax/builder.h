@@ -22,7 +22,7 @@ class builder {
   builder& punct(text_view form, span sp = call_site);
   /// A lifetime: `'` joint, then the identifier `name`, both at the call site.
   builder& lifetime(text_view name);
-  /// Opens a group; every open needs its close.
+  /// Opens a group, `sp` its span and its closing delimiter's; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
   /// A literal token from its source text, which must outlive the stream.
