@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/copies.h"
 #include "abi/tandril.h"
 #include "abi_code.h"
 #include "fuzz_check.h"
@@ -130,10 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!aborted) {
       if (status != TANDRIL_OK) fuzz::violated("the ABI failed where the core expanded", message);
-      if (out.token_count != direct.size()) fuzz::violated("the ABI changed the token count");
+      // Its copy records, each a repeat of a group the core repeated, stand
+      // for exactly the tokens of the direct expansion.
+      pod_vector<tandril_token> expanded;
+      if (!expand_copies(out.tokens, out.token_count, expanded))
+        fuzz::violated("the ABI wrote a malformed copy record");
+      if (expanded.size() != direct.size()) fuzz::violated("the ABI changed the token count");
       for (std::size_t i = 0; i < direct.size(); ++i)
-        if (!same_record(out.tokens[i], direct[i]))
+        if (!same_record(expanded[i], direct[i]))
           fuzz::violated("the ABI changed an output token", std::to_string(i));
+      std::size_t copies = 0;
+      for (std::size_t i = 0; i < out.token_count; ++i)
+        copies += out.tokens[i].kind == TANDRIL_COPY;
+      if (copies != result.repeats.size())
+        fuzz::violated("the ABI did not send each repeated group as one copy record");
       fuzz::check_expansion(input, direct, span_limit);
     }
   }

@@ -98,7 +98,50 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
   return ts;
 }
 
-void encode(output_storage& s) { s.records = to_records(s.result.tokens); }
+// The output's records, each repeated tree sent as one TANDRIL_COPY record
+// of the group it repeats: the host then builds that group once. Group sizes
+// count records, so they are set as each group ends.
+void encode(output_storage& s) {
+  const token_stream& ts = s.result.tokens;
+  const pod_vector<tree_repeat>& repeats = s.result.repeats;
+  pod_vector<tandril_token>& records = s.records;
+  records.reserve(ts.size());
+  struct open_group {
+    std::size_t record;
+    std::size_t token_end;
+  };
+  pod_vector<open_group> open;
+  pod_vector<std::size_t> source_record;  // per repeat: its source's record, once written
+  source_record.resize(repeats.size());
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  for (std::size_t& r : source_record) r = none;
+  std::size_t next = 0;  // the next repeat, in output order
+  for (std::size_t i = 0;;) {
+    while (!open.empty() && open.back().token_end == i) {
+      const std::size_t at = open.back().record;
+      records[at].size = static_cast<std::uint32_t>(records.size() - at - 1);
+      open.pop_back();
+    }
+    if (i == ts.size()) break;
+    for (std::size_t k = next; k < repeats.size(); ++k)
+      if (repeats[k].from == i) source_record[k] = records.size();
+    if (next < repeats.size() && repeats[next].to == i) {
+      const std::size_t source = source_record[next++];
+      if (source != none && ts[i].kind == token_kind::group) {
+        tandril_token& r = records.emplace_back();
+        r.kind = TANDRIL_COPY;
+        r.span = ts[i].sp;
+        r.size = static_cast<std::uint32_t>(source);
+        records[source].copied = 1;
+        i = tree_end(ts, i);
+        continue;
+      }
+    }
+    records.push_back(to_record(ts[i]));
+    if (ts[i].kind == token_kind::group) open.push_back({records.size() - 1, tree_end(ts, i)});
+    ++i;
+  }
+}
 
 // Two hooks through which test builds make the core fail in chosen ways: an
 // identifier in the input picks the fault, so that the host binding's
@@ -133,6 +176,16 @@ void fault_after_encode(const token_stream& input, output_storage& s) {
         r.text_len = 2;
         break;
       }
+  // A copy of a group that has not ended where it stands (itself), and a copy
+  // of a group that is not marked as copied.
+  const bool copy_ahead = input_names(input, "tandril_fault_copy_ahead");
+  const bool copy_unmarked = input_names(input, "tandril_fault_copy_unmarked");
+  for (std::size_t i = 0; i < s.records.size(); ++i) {
+    tandril_token& r = s.records[i];
+    if (r.kind != TANDRIL_COPY) continue;
+    if (copy_ahead) r.size = static_cast<std::uint32_t>(i);
+    if (copy_unmarked) s.records[r.size].copied = 0;
+  }
 }
 #else
 void fault_before_expand(const token_stream&) {}

@@ -47,9 +47,10 @@ expansion expand(const token_stream& input) {
   // per variant the display arm and its row about 23, per line of
   // documentation 2.
   b.reserve(256 + 25 * model.values.size() + 23 * item.variants.size() + 2 * model.docs.size());
-  write_from_str_impl(b, input, item, model);
+  const std::size_t value_list = write_from_str_impl(b, input, item, model);
   write_display_impl(b, input, item, model);
-  write_listing_impl(b, input, item, model);
+  write_listing_impl(b, input, item, model, value_list);
+  out.repeats = b.repeats();
   return out;
 }
 

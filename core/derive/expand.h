@@ -36,6 +36,7 @@ class abort_expansion : public std::exception {
 struct expansion {
   text_arena texts;
   token_stream tokens;
+  pod_vector<tree_repeat> repeats;  // trees of `tokens` that copy an earlier one
 };
 
 /// Expands one derive input. Returns the output stream (the three items, or

@@ -150,6 +150,13 @@ builder& builder::copy(const token_stream& src, std::size_t i) {
   return insert(token_range{&src, i, tree_end(src, i)});
 }
 
+builder& builder::repeat(std::size_t at) {
+  if (at >= out_.size() || tree_end(out_, at) > out_.size())
+    throw internal_error("repeat of no whole tree");
+  repeats_.push_back({at, out_.size()});
+  return copy(out_, at);  // insert copies a range of its own vector first
+}
+
 builder& builder::insert(token_range r) {
   // Group sizes are relative, so a flat copy of a range of whole trees is
   // already a valid stream.

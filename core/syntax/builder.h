@@ -38,6 +38,9 @@ class builder {
     out_.push_back(t);
     return *this;
   }
+  /// A copy of the tree at index `at` of this builder's own output, which is
+  /// closed; the copy is noted in `repeats()`.
+  builder& repeat(std::size_t at);
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
@@ -47,6 +50,10 @@ class builder {
     out_.reserve(out_.size() + more);
     return *this;
   }
+  /// How many tokens the output holds: the index of the next tree.
+  std::size_t size() const { return out_.size(); }
+  /// The trees written by `repeat`, in output order.
+  const pod_vector<tree_repeat>& repeats() const { return repeats_; }
 
  private:
   token& push(token_kind kind, span sp);
@@ -54,6 +61,7 @@ class builder {
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
+  pod_vector<tree_repeat> repeats_;
 };
 
 /// Source text of a string literal whose value is `value`, in the arena.

@@ -42,6 +42,13 @@ struct token {
 
 using token_stream = pod_vector<token>;
 
+/// The tree at `to` is a copy of the earlier, whole tree at `from`, in one
+/// stream: what the C ABI sends once and the host repeats.
+struct tree_repeat {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
 /// Every character a punctuation token can hold: Rust's operator characters
 /// and the apostrophe of a lifetime.
 inline constexpr text_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
