@@ -1,3 +1,6 @@
+// Configuration options and `cfg` predicates (cfg.h): rustc's `--cfg` syntax,
+// the output of `rustc --print cfg` (run with posix_spawn, so POSIX only),
+// string literal values, and the evaluation of nested predicates.
 #include "cfg.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Where the file of each `mod name;` is, as rustc looks for it (crate_walk.h):
+// `#[path]`, `name.rs` or `name/mod.rs`, inline modules on the way, and cycles
+// through `#[path]`. It only finds files; reading them is the caller's.
 #include "crate_walk.h"
 
 #include <sys/stat.h>

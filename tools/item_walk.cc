@@ -1,3 +1,8 @@
+// The walk over one file's tokens (item_walk.h): a loop over frames, one per
+// open group, each read as items, a comma list, one item or an expression.
+// It copies what stays, drops what `#[cfg]` rules out, expands `#[cfg_attr]`,
+// and collects derive inputs, `mod name;` declarations and the macros it
+// passes over. It does not parse items fully; the core does that.
 #include "item_walk.h"
 
 #include <cstdint>
