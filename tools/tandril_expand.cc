@@ -3,7 +3,8 @@
 // token dump. It hands the derive what rustc would: identifiers in NFC,
 // `cfg` and `cfg_attr` resolved, items found in every module and block, and
 // with `--crate` every file of the crate. It does not resolve names or expand
-// other macros; items inside macro invocations stay unseen.
+// other macros; items inside macro invocations stay unseen, and the first
+// macro that hides a `mod` or a derive is named on standard error.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
