@@ -13,8 +13,8 @@
 
 #include "derive/expand.h"
 #include "syntax/item.h"
-#include "tests/expand_outcome.h"
 #include "syntax/token.h"
+#include "tests/expand_outcome.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 

@@ -81,8 +81,8 @@ module_result resolve_module(const module_file& parent, const module_decl& decl)
       return fail("file for module `" + decl.name + "` found at both \"" + plain + "\" and \"" +
                   nested + "\"");
     if (!has_plain && !has_nested)
-      return fail("file not found for module `" + decl.name + "`: create \"" + plain +
-                  "\" or \"" + nested + "\"");
+      return fail("file not found for module `" + decl.name + "`: create \"" + plain + "\" or \"" +
+                  nested + "\"");
     child.path = has_plain ? plain : nested;
     if (has_plain) child.relative = decl.name;
   }

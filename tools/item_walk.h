@@ -53,7 +53,7 @@ struct walk_result {
   std::vector<found_item> items;  // in source order, an outer item before those inside it
   std::vector<module_decl> modules;
   std::vector<unexpanded_macro> unexpanded;  // in source order
-  std::vector<tool_error> errors;  // cfg predicates that do not parse
+  std::vector<tool_error> errors;            // cfg predicates that do not parse
 };
 
 /// Walks `ts` without recursion. The texts of the result are those of `ts`.

@@ -141,7 +141,8 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
     status = unreadable;
   }
   for (unexpanded_macro& m : walked.unexpanded)
-    unexpanded.push_back({name + ":" + position_of(src, m.at), std::move(m.name), std::move(m.holds)});
+    unexpanded.push_back(
+        {name + ":" + position_of(src, m.at), std::move(m.name), std::move(m.holds)});
   if (opts.crate && opts.tokens && !walked.items.empty()) write_out("file " + path + "\n");
   for (const found_item& item : walked.items) {
     std::string first = position_of(src, item.input.empty() ? 0 : item.input[0].sp);
@@ -209,6 +210,11 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
 
 /// The options of --cfg and --cfg-file, or, with neither, those of
 /// `rustc --print cfg` once a predicate needs them.
+/// `L:C` of a place in option text, which the lexer does not read.
+std::string line_column(std::size_t line, std::size_t column) {
+  return position_text({static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)});
+}
+
 /// The 1-based column of the first character of `s` that is not text (a
 /// byte that is not UTF-8, or a control character other than a tab), or 0
 /// when it is all text. Such bytes are named by place, never echoed.
@@ -223,7 +229,8 @@ std::size_t not_text_at(std::string_view s) {
   return 0;
 }
 
-constexpr const char* not_text_message = "a byte that is not text (not UTF-8, or a control character)";
+constexpr const char* not_text_message =
+    "a byte that is not text (not UTF-8, or a control character)";
 
 /// The options of --cfg and --cfg-file, or, with neither, those of
 /// `rustc --print cfg` once a predicate needs them.
@@ -255,14 +262,12 @@ bool load_cfg(const options& opts, cfg_set& cfg) {
       begin = end + 1;
       if (spec.empty()) continue;
       if (std::size_t column = not_text_at(spec)) {
-        report(path, position_text({static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)}),
-               std::string("invalid option: ") + not_text_message);
+        report(path, line_column(line, column), std::string("invalid option: ") + not_text_message);
         return false;
       }
       spec_result added = add_cfg_spec(spec, cfg);
       if (!added.ok) {
-        report(path, position_text({static_cast<std::uint32_t>(line),
-                                     static_cast<std::uint32_t>(added.error.column)}),
+        report(path, line_column(line, added.error.column),
                "invalid option `" + std::string(spec) + "`: " + added.error.message);
         return false;
       }
