@@ -208,8 +208,6 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
   return status;
 }
 
-/// The options of --cfg and --cfg-file, or, with neither, those of
-/// `rustc --print cfg` once a predicate needs them.
 /// `L:C` of a place in option text, which the lexer does not read.
 std::string line_column(std::size_t line, std::size_t column) {
   return position_text({static_cast<std::uint32_t>(line), static_cast<std::uint32_t>(column)});
