@@ -85,13 +85,16 @@ std::string position_of(const lexed_source& src, span sp) {
 
 void write_out(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// Written whole: an abort's message may hold a NUL.
+void write_err(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 void report(const std::string& file, const std::string& where, const std::string& message) {
-  std::fprintf(stderr, "%s:%s: error: %s\n", file.c_str(), where.c_str(), message.c_str());
+  write_err(file + ":" + where + ": error: " + message + "\n");
 }
 
 /// A fault of a whole file, at no position in it.
 void report_file(const std::string& file, const std::string& message) {
-  std::fprintf(stderr, "%s: error: %s\n", file.c_str(), message.c_str());
+  write_err(file + ": error: " + message + "\n");
 }
 
 /// A macro the walk passed over, which holds a `mod` or a derive.
