@@ -739,10 +739,6 @@ void lexer::open_group(delimiter d) {
   ++pos_;
 }
 
-std::string show_position(source_position p) {
-  return std::to_string(p.line) + ":" + std::to_string(p.column);
-}
-
 bool lexer::close_group(delimiter d) {
   std::string closer(1, close_char(d));
   if (open_.empty()) return fail(pos_, "unexpected closing delimiter: `" + closer + "`");
@@ -750,7 +746,7 @@ bool lexer::close_group(delimiter d) {
   if (g.delim != d)
     return fail(pos_, "mismatched closing delimiter: `" + closer + "` (unclosed `" +
                           std::string(1, open_char(g.delim)) + "` at " +
-                          show_position(out_.positions[g.sp]) + ")");
+                          position_text(out_.positions[g.sp]) + ")");
   g.size = static_cast<std::uint32_t>(out_.tokens.size() - open_.back() - 1);
   out_.positions.push_back(position_at(pos_));
   g.close = static_cast<span>(out_.positions.size() - 1);
@@ -851,6 +847,10 @@ lex_result lex(std::string_view source) {
   lexer_detail::lexer l(source, result.lexed, result.error);
   result.ok = l.run();
   return result;
+}
+
+std::string position_text(source_position p) {
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
 }  // namespace tandril
