@@ -5,7 +5,7 @@
 namespace tandril {
 
 void write_display_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model&) {
+                        const variant_model& m) {
   // impl ::std::fmt::Display for E {
   b.ident("impl");
   write_std_path(b, "fmt", "Display");
@@ -25,10 +25,10 @@ void write_display_impl(builder& b, const token_stream& ts, const derive_input& 
   b.ident("match").punct("*").ident("self").open(delimiter::brace);
 
   //       E::V => write!(f, "V"),   one arm per variant
-  for (const variant& v : input.variants) {
-    write_variant_path(b, ts, input, v);
+  for (std::size_t k = 0; k < input.variants.size(); ++k) {
+    write_variant_path(b, ts, input, input.variants[k]);
     b.punct("=>").ident("write").punct("!");
-    b.open(delimiter::parenthesis).ident("f").punct(",").string_literal(ts[v.ident].text).close();
+    b.open(delimiter::parenthesis).ident("f").punct(",").literal(m.rows[k].ident_literal).close();
     b.punct(",");
   }
 

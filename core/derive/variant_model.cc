@@ -122,7 +122,7 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     row.values_begin = m.values.size();
     token first;
     first.kind = token_kind::literal;
-    first.text = quote_string(ident.text, texts);
+    first.text = row.ident_literal = quote_string(ident.text, texts);
     m.values.push_back({first, k});
     for (const attribute& a : input.attributes_of(v)) {
       if (!path_is(a, "tandril")) continue;

@@ -22,6 +22,9 @@ struct valid_value {
 struct description_row {
   std::size_t values_begin = 0, values_end = 0;
   std::size_t docs_begin = 0, docs_end = 0;
+  // The identifier's text as a string literal: the default value and the
+  // display arm's text, made once, so that the host makes that token once.
+  text_view ident_literal;
 };
 
 struct variant_model {
