@@ -43,10 +43,7 @@ class builder {
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
   /// Room for `more` tokens: fresh memory is what a large expansion pays for,
   /// so the generators say up front how much they will write.
-  builder& reserve(std::size_t more) {
-    out_.reserve(out_.size() + more);
-    return *this;
-  }
+  builder& reserve(std::size_t more);
 
  private:
   token& push(token_kind kind, span sp);
