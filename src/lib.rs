@@ -112,13 +112,13 @@ fn output_records(out: &RawOutput) -> Result<&[RawToken], String> {
     if out.token_count == 0 {
         return Ok(&[]);
     }
+    if out.tokens.is_null() {
+        return Err("tandril: the core returned a malformed output: token records missing".to_string());
+    }
     let fits = out
         .token_count
         .checked_mul(std::mem::size_of::<RawToken>())
         .map_or(false, |bytes| bytes <= isize::MAX as usize);
-    if out.tokens.is_null() {
-        return Err("tandril: the core returned a malformed output: token records missing".to_string());
-    }
     if !fits {
         return Err("tandril: the core returned a malformed output: more token records than memory holds".to_string());
     }
