@@ -2,6 +2,8 @@
 // freed with the arena, so that a view into one stays valid for the call.
 #include "syntax/token.h"
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 namespace {
 
@@ -54,7 +56,7 @@ text_view text_arena::keep(const char* begin, const char* end) {
 
 text_view text_arena::join(text_view head, text_view tail) {
   if (head.empty() && tail.empty()) return {};
-  char* at = room(head.size() + tail.size());
+  char* at = room(add_sizes(head.size(), tail.size()));
   char* end = at;
   for (char c : head) *end++ = c;
   for (char c : tail) *end++ = c;
