@@ -3,11 +3,12 @@
 // status and a message; no exception leaves this file.
 #include <cstring>
 #include <new>
-#include "syntax/text_view.h"
 
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
+#include "syntax/size_math.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 
@@ -119,7 +120,7 @@ void encode(output_storage& s) {
   for (std::size_t i = 0;;) {
     while (!open.empty() && open.back().token_end == i) {
       const std::size_t at = open.back().record;
-      records[at].size = static_cast<std::uint32_t>(records.size() - at - 1);
+      records[at].size = record_count(records.size() - at - 1);
       open.pop_back();
     }
     if (i == ts.size()) break;
@@ -131,7 +132,7 @@ void encode(output_storage& s) {
         tandril_token& r = records.emplace_back();
         r.kind = TANDRIL_COPY;
         r.span = ts[i].sp;
-        r.size = static_cast<std::uint32_t>(source);
+        r.size = record_count(source);
         records[source].copied = 1;
         i = tree_end(ts, i);
         continue;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <new>  // std::exception: complete wherever std::bad_alloc, its child, is
-#include "syntax/text_view.h"
 
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include "syntax/text_view.h"
 
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {

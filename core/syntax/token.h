@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>  // std::exception: complete wherever std::bad_alloc, its child, is
-#include "syntax/text_view.h"
 
 #include "syntax/pod_vector.h"
+#include "syntax/text_view.h"
 
 namespace tandril {
 
