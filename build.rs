@@ -6,10 +6,16 @@
 //! no variable names are found by `build/msvc.rs`, compiled only on Windows
 //! or with `--cfg tandril_msvc_anywhere` (as the simulation in
 //! tests/build_script.rs does), so that other hosts pay nothing for it.
+//!
+//! Every user compiles this file, unoptimised, on a cold build; it is
+//! written plainly to keep that cheap: loops rather than iterator and
+//! closure chains, messages formatted straight to standard error, and one
+//! argument type, so that little code is generated for it.
 #![allow(unknown_lints, unexpected_cfgs)]
 
 use std::env;
 use std::ffi::OsString;
+use std::fmt;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
@@ -18,24 +24,25 @@ fn main() {
     let out = PathBuf::from(required("OUT_DIR"));
     // A derive runs on the host, so the target cargo names here is the host.
     let host = required("TARGET");
-    let msvc = env::var("CARGO_CFG_TARGET_ENV").map_or(false, |e| e == "msvc");
-    if msvc {
-        for var in ["INCLUDE", "VSCMD_ARG_TGT_ARCH"] {
-            println!("cargo:rerun-if-env-changed={var}");
-        }
-    }
-    for var in ["RUSTC_WRAPPER", "CRATE_CC_NO_DEFAULTS"] {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
+    let msvc = text_var("CARGO_CFG_TARGET_ENV").as_deref() == Some("msvc");
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
-    println!("cargo:rerun-if-changed=core");
+    println!(
+        "cargo:rerun-if-changed=core\n\
+         cargo:rerun-if-env-changed=RUSTC_WRAPPER\n\
+         cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS"
+    );
+    if msvc {
+        println!("cargo:rerun-if-env-changed=INCLUDE\ncargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH");
+    }
 
     // Read first: a wrong value stops the build before the compile.
     let stdlib = cxx_stdlib(&host);
     build(&root, &out, &host, msvc);
-    println!("cargo:rustc-link-search=native={}", out.display());
-    println!("cargo:rustc-link-lib=static=tandril_core");
+    println!(
+        "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core",
+        out.display()
+    );
     if let Some(stdlib) = stdlib {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
@@ -43,81 +50,104 @@ fn main() {
 
 fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // Found once, and only when CXX or AR leaves a tool to find.
-    let mut toolset = None;
-    let mut found = |wanted: &str, exe: &str| toolset.get_or_insert_with(|| msvc::Toolset::find(wanted)).tool(exe);
+    let mut toolset: Option<msvc::Toolset> = None;
     let compiler = match lookup("CXX", host) {
         Some(setting) => Tool::from_setting(&setting, true, root),
-        None if msvc => found("compiler (CXX is not set)", "cl.exe"),
+        None if msvc => found(&mut toolset, "compiler (CXX is not set)", "cl.exe"),
         None => Tool::default_compiler(host),
     };
     let dialect = Dialect::of(msvc, &compiler.program);
     let flags = lookup("CXXFLAGS", host);
-    let user_flags: Vec<String> = flags.as_ref().map_or_else(Vec::new, |f| {
-        f.value.split_ascii_whitespace().map(String::from).collect()
-    });
-    if let (Some(setting), Some(flag)) = (&flags, older_standard(&user_flags)) {
-        fail(&format!(
-            "tandril's core is C++17, and {} turns C++17 off with `{flag}`, which comes after the build's `{}`; \
-             remove it{}",
-            setting.shown(),
-            dialect.std17(),
-            if setting.name == "CXXFLAGS" {
-                ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
-            } else {
-                ""
-            }
-        ));
+    if let Some(setting) = &flags {
+        check_standard(setting, dialect);
     }
 
-    let object = out.join(dialect.object());
-    let mut cxx = compiler.command();
-    cxx.arg(dialect.std17());
+    let mut args = Vec::new();
+    arg(&mut args, dialect.std17());
     // Only what the core needs stays when CRATE_CC_NO_DEFAULTS is set, as
-    // with cc. The profile's level, -O0 unless the user asks (the default
+    // with cc. The profile's level is -O0 unless the user asks (the default
     // build-override profile): every user pays the cold build, while only
     // enums of thousands of variants notice the core's speed.
     if env::var_os("CRATE_CC_NO_DEFAULTS").is_none() {
-        cxx.args(dialect.defaults(opt_level(), debug()));
+        dialect.defaults(&mut args, opt_level(), debug());
     }
-    let crt_static = env::var("CARGO_CFG_TARGET_FEATURE").map_or(false, |f| f.split(',').any(|f| f == "crt-static"));
-    cxx.args(dialect.required(host, crt_static));
+    dialect.required(&mut args, host);
     // Sources by paths relative to the package, where the compiler runs:
     // clang-cl on a Unix host would take an absolute `/path` for an option.
-    let (core, source) = match dialect {
-        Dialect::Msvc => (PathBuf::from("core"), Path::new("core").join("core.cc")),
-        _ => (root.join("core"), root.join("core/core.cc")),
-    };
-    cxx.current_dir(root).arg(dialect.include()).arg(core);
+    let core = if msvc { PathBuf::from("core") } else { root.join("core") };
+    arg(&mut args, dialect.include());
+    path_arg(&mut args, "", &core);
     if env::var_os("CARGO_CFG_TANDRIL_FAULT_INJECTION").is_some() {
-        cxx.arg(dialect.define("TANDRIL_FAULT_INJECTION"));
+        arg(&mut args, dialect.fault_injection());
     }
-    cxx.args(&user_flags);
-    cxx.arg(dialect.compile_only())
-        .arg(source)
-        .args(dialect.output(&object));
-    compile(&compiler, cxx, dialect, flags.as_ref());
+    if let Some(setting) = &flags {
+        for flag in setting.value.split_whitespace() {
+            arg(&mut args, flag);
+        }
+    }
+    arg(&mut args, dialect.compile_only());
+    path_arg(&mut args, "", &core.join("core.cc"));
+    let object = out.join(dialect.object());
+    if msvc {
+        path_arg(&mut args, "/Fo", &object);
+    } else {
+        arg(&mut args, "-o");
+        path_arg(&mut args, "", &object);
+    }
+    compile(&compiler, compiler.command(root, &args), dialect, flags.as_ref());
 
     let lib = out.join(dialect.library());
     let _ = std::fs::remove_file(&lib);
     let archiver = match lookup("AR", host) {
         Some(setting) => Tool::from_setting(&setting, false, root),
-        None if msvc => found("archiver (AR is not set)", "lib.exe"),
-        None => Tool::named("ar", "the default archiver"),
+        None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
+        None => Tool::named(PathBuf::from("ar"), "the default archiver".to_string()),
     };
-    let mut archive = archiver.command();
-    archive.current_dir(root).args(dialect.archive(&lib, &object));
-    run_archiver(&archiver, archive);
+    let mut args = Vec::new();
+    if msvc {
+        arg(&mut args, "/nologo");
+        path_arg(&mut args, "/OUT:", &lib);
+    } else {
+        arg(&mut args, "crs");
+        path_arg(&mut args, "", &lib);
+    }
+    path_arg(&mut args, "", &object);
+    run_archiver(&archiver, archiver.command(root, &args));
+}
+
+fn arg(args: &mut Vec<OsString>, arg: &str) {
+    args.push(OsString::from(arg));
+}
+
+/// `path` as an argument, after `flag` (`/Fo`, `/OUT:`) when not empty.
+fn path_arg(args: &mut Vec<OsString>, flag: &str, path: &Path) {
+    let mut arg = OsString::from(flag);
+    arg.push(path);
+    args.push(arg);
+}
+
+/// `exe` of the MSVC toolset, which is found on first use; `wanted` names
+/// the tool in the message when there is none.
+fn found(toolset: &mut Option<msvc::Toolset>, wanted: &str, exe: &str) -> Tool {
+    if let Some(toolset) = toolset {
+        return toolset.tool(exe);
+    }
+    let found = msvc::Toolset::find(wanted);
+    let tool = found.tool(exe);
+    *toolset = Some(found);
+    tool
 }
 
 /// A variable the user set: the name it was found under and its value.
+/// Shown as `NAME="value"`.
 struct Setting {
     name: String,
     value: String,
 }
 
-impl Setting {
-    fn shown(&self) -> String {
-        format!("{}={:?}", self.name, self.value)
+impl fmt::Display for Setting {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        write!(f, "{}={:?}", self.name, self.value)
     }
 }
 
@@ -125,19 +155,29 @@ impl Setting {
 /// `VAR_<host>`, `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`; the
 /// first that is set wins, even when empty. Every name is watched.
 fn lookup(var: &str, host: &str) -> Option<Setting> {
+    let mut underscored = String::new();
+    for c in host.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
     let names = [
         format!("{var}_{host}"),
-        format!("{var}_{}", host.replace('-', "_")),
+        format!("{var}_{underscored}"),
         format!("HOST_{var}"),
         var.to_string(),
     ];
+    let mut found = None;
     for name in &names {
         println!("cargo:rerun-if-env-changed={name}");
+        if found.is_none() {
+            if let Some(value) = text_var(name) {
+                found = Some(Setting {
+                    name: name.clone(),
+                    value,
+                });
+            }
+        }
     }
-    names.into_iter().find_map(|name| {
-        let value = text_var(&name)?;
-        Some(Setting { name, value })
-    })
+    found
 }
 
 /// A variable's text; one that is not UTF-8 stops the build, naming it.
@@ -145,7 +185,7 @@ fn text_var(name: &str) -> Option<String> {
     match env::var(name) {
         Ok(value) => Some(value),
         Err(env::VarError::NotPresent) => None,
-        Err(env::VarError::NotUnicode(raw)) => fail(&format!(
+        Err(env::VarError::NotUnicode(raw)) => fail(format_args!(
             "{name}={:?} is not valid UTF-8; tandril reads it as text, as other native crates do",
             raw.to_string_lossy()
         )),
@@ -153,37 +193,47 @@ fn text_var(name: &str) -> Option<String> {
 }
 
 fn required(name: &str) -> String {
-    text_var(name).unwrap_or_else(|| fail(&format!("{name} is not set: build.rs runs under cargo")))
+    match text_var(name) {
+        Some(value) => value,
+        None => fail(format_args!("{name} is not set: build.rs runs under cargo")),
+    }
 }
 
 /// The compiler caches that cc recognises in front of a compiler in `CXX`,
 /// and those of them it takes from `RUSTC_WRAPPER`.
-const CACHES: [&str; 5] = ["ccache", "distcc", "sccache", "icecc", "cachepot"];
-const RUSTC_CACHES: [&str; 2] = ["sccache", "cachepot"];
+const CACHES: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot"];
+const RUSTC_CACHES: &[&str] = &["sccache", "cachepot"];
 
 fn is_cache(program: &str, caches: &[&str]) -> bool {
-    let stem = Path::new(program).file_stem().and_then(|s| s.to_str());
-    stem.map_or(false, |stem| caches.contains(&stem))
+    if let Some(stem) = Path::new(program).file_stem() {
+        for cache in caches {
+            if stem == *cache {
+                return true;
+            }
+        }
+    }
+    false
 }
 
 /// A program to run, with a compiler cache in front, leading arguments and
-/// environment of its own, and where it came from for messages.
+/// environment of its own, and where it came from for messages. Shown as
+/// `` `cache program` (origin) ``.
 pub struct Tool {
-    wrapper: Option<String>,
+    wrapper: Option<PathBuf>,
     program: PathBuf,
-    args: Vec<String>,
-    env: Vec<(&'static str, OsString)>,
+    args: Vec<OsString>,
+    env: Vec<(OsString, OsString)>,
     origin: String,
 }
 
 impl Tool {
-    fn named(program: impl Into<PathBuf>, origin: &str) -> Tool {
+    fn named(program: PathBuf, origin: String) -> Tool {
         Tool {
             wrapper: None,
-            program: program.into(),
+            program,
             args: Vec::new(),
             env: Vec::new(),
-            origin: origin.to_string(),
+            origin,
         }
     }
 
@@ -193,42 +243,34 @@ impl Tool {
     /// cache as the first word puts the second in its place. A relative
     /// path is taken from the package's folder, where cargo runs build.rs.
     fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
-        let value = &setting.value;
-        let mut tool = Tool::named(value, &format!("from {}", setting.shown()));
-        if !value.is_empty() && root.join(value).exists() {
-            tool.program = root.join(value);
+        let mut tool = Tool::named(root.join(&setting.value), format!("from {setting}"));
+        if !setting.value.is_empty() && tool.program.exists() {
             return tool;
         }
-        let mut words = value.split_whitespace();
-        let first = words.next().unwrap_or_else(|| {
-            fail(&format!(
-                "{} names no program; unset it, or set it to a{}",
-                setting.shown(),
-                if compiler {
-                    " C++17 compiler (a compiler cache and arguments may come with it, as in `ccache g++ -m64`)"
-                } else {
-                    "n archiver"
-                }
-            ))
-        });
-        let program = |word: &str| {
-            if Path::new(word).components().count() > 1 {
-                root.join(word)
-            } else {
-                PathBuf::from(word)
-            }
+        let mut words = setting.value.split_whitespace();
+        let first = match words.next() {
+            Some(first) => first,
+            None if compiler => fail(format_args!(
+                "{setting} names no program; unset it, or set it to a C++17 compiler (a compiler cache and \
+                 arguments may come with it, as in `ccache g++ -m64`)"
+            )),
+            None => fail(format_args!(
+                "{setting} names no program; unset it, or set it to an archiver"
+            )),
         };
-        tool.program = program(first);
-        if compiler && is_cache(first, &CACHES) {
+        tool.program = program_path(first, root);
+        if compiler && is_cache(first, CACHES) {
             if let Some(second) = words.next() {
-                tool.wrapper = Some(program(first).display().to_string());
-                tool.program = program(second);
+                tool.wrapper = Some(tool.program);
+                tool.program = program_path(second, root);
             }
         }
         if compiler && tool.wrapper.is_none() {
             tool.wrap_in_rustc_wrapper();
         }
-        tool.args = words.map(String::from).collect();
+        for word in words {
+            arg(&mut tool.args, word);
+        }
         tool
     }
 
@@ -241,7 +283,10 @@ impl Tool {
         } else {
             "c++"
         };
-        let mut tool = Tool::named(program, "the default compiler, as CXX is not set");
+        let mut tool = Tool::named(
+            PathBuf::from(program),
+            "the default compiler, as CXX is not set".to_string(),
+        );
         tool.wrap_in_rustc_wrapper();
         tool
     }
@@ -249,13 +294,18 @@ impl Tool {
     /// A compiler cache that cargo runs rustc through serves the C++
     /// compile too, as cc has it.
     fn wrap_in_rustc_wrapper(&mut self) {
-        if let Some(wrapper) = env::var("RUSTC_WRAPPER").ok().filter(|w| is_cache(w, &RUSTC_CACHES)) {
-            self.origin.push_str(&format!(", through RUSTC_WRAPPER={wrapper:?}"));
-            self.wrapper = Some(wrapper);
+        if let Ok(wrapper) = env::var("RUSTC_WRAPPER") {
+            if is_cache(&wrapper, RUSTC_CACHES) {
+                self.origin.push_str(", through RUSTC_WRAPPER=");
+                self.origin.push_str(&format!("{wrapper:?}"));
+                self.wrapper = Some(PathBuf::from(wrapper));
+            }
         }
     }
 
-    fn command(&self) -> Command {
+    /// The tool with its own arguments, then `args`, run in the package's
+    /// folder.
+    fn command(&self, root: &Path, args: &[OsString]) -> Command {
         let mut cmd = match &self.wrapper {
             Some(wrapper) => {
                 let mut cmd = Command::new(wrapper);
@@ -264,18 +314,31 @@ impl Tool {
             }
             None => Command::new(&self.program),
         };
-        cmd.args(&self.args);
-        cmd.envs(self.env.iter().map(|(k, v)| (k, v)));
+        cmd.current_dir(root).args(&self.args).args(args);
+        for (name, value) in &self.env {
+            cmd.env(name, value);
+        }
         cmd
     }
+}
 
-    /// The command's head and where it came from, for messages.
-    fn shown(&self) -> String {
-        let program = self.program.display();
-        match &self.wrapper {
-            Some(wrapper) => format!("`{wrapper} {program}` ({})", self.origin),
-            None => format!("`{program}` ({})", self.origin),
+impl fmt::Display for Tool {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        f.write_str("`")?;
+        if let Some(wrapper) = &self.wrapper {
+            write!(f, "{} ", wrapper.display())?;
         }
+        write!(f, "{}` ({})", self.program.display(), self.origin)
+    }
+}
+
+/// A word of `CXX` or `AR` as a program: a bare name is looked up on the
+/// `PATH`, a path is taken from the package's folder.
+fn program_path(word: &str, root: &Path) -> PathBuf {
+    if word.contains("/") || word.contains("\\") {
+        root.join(word)
+    } else {
+        PathBuf::from(word)
     }
 }
 
@@ -290,10 +353,13 @@ enum Dialect {
 
 impl Dialect {
     fn of(msvc: bool, program: &Path) -> Dialect {
-        let name = program.file_name().and_then(|n| n.to_str()).unwrap_or("");
+        let clang = match program.file_name() {
+            Some(name) => name.to_string_lossy().contains("clang"),
+            None => false,
+        };
         if msvc {
             Dialect::Msvc
-        } else if name.contains("clang") {
+        } else if clang {
             Dialect::Clang
         } else {
             Dialect::Gnu
@@ -310,38 +376,54 @@ impl Dialect {
     /// What CRATE_CC_NO_DEFAULTS drops: the profile's optimisation and debug
     /// information as cc gives them, the banner and symbol visibility
     /// (rustc exports only the derive's declarations anyway).
-    fn defaults(self, opt_level: &str, debug: bool) -> Vec<&'static str> {
-        let mut flags = match (self, opt_level) {
-            (Dialect::Msvc, "0") => vec!["/nologo", "/Od"],
-            (Dialect::Msvc, "1" | "s" | "z") => vec!["/nologo", "/O1"],
-            (Dialect::Msvc, _) => vec!["/nologo", "/O2"],
-            (Dialect::Clang, "z") => vec!["-Oz"],
-            (_, "z" | "s") => vec!["-Os"],
-            (_, "1") => vec!["-O1"],
-            (_, "2") => vec!["-O2"],
-            (_, "3") => vec!["-O3"],
-            _ => vec!["-O0"],
-        };
+    fn defaults(self, args: &mut Vec<OsString>, opt_level: &str, debug: bool) {
+        if self == Dialect::Msvc {
+            arg(args, "/nologo");
+            arg(
+                args,
+                match opt_level {
+                    "0" => "/Od",
+                    "1" | "s" | "z" => "/O1",
+                    // cl.exe has no /O3.
+                    _ => "/O2",
+                },
+            );
+            if debug {
+                arg(args, "/Z7");
+            }
+            return;
+        }
+        arg(
+            args,
+            match opt_level {
+                "1" => "-O1",
+                "2" => "-O2",
+                "3" => "-O3",
+                "z" if self == Dialect::Clang => "-Oz",
+                // GCC before 12 has no -Oz.
+                "s" | "z" => "-Os",
+                _ => "-O0",
+            },
+        );
         if debug {
-            flags.extend(match self {
-                Dialect::Msvc => &["/Z7"][..],
-                _ => &["-g", "-fno-omit-frame-pointer"][..],
-            });
+            arg(args, "-g");
+            arg(args, "-fno-omit-frame-pointer");
         }
-        if self != Dialect::Msvc {
-            flags.extend(["-fvisibility=hidden", "-fvisibility-inlines-hidden"]);
-        }
-        flags
+        arg(args, "-fvisibility=hidden");
+        arg(args, "-fvisibility-inlines-hidden");
     }
 
     /// What the core needs to be correct: position-independent code for a
     /// shared library; on MSVC exceptions, UTF-8 sources and the C runtime
     /// Rust links (`/MD`, or `/MT` with `crt-static`).
-    fn required(self, host: &str, crt_static: bool) -> Vec<&'static str> {
-        match self {
-            Dialect::Msvc => vec!["/EHsc", "/utf-8", if crt_static { "/MT" } else { "/MD" }],
-            _ if host.contains("windows") => vec![],
-            _ => vec!["-fPIC"],
+    fn required(self, args: &mut Vec<OsString>, host: &str) {
+        if self == Dialect::Msvc {
+            let features = text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+            arg(args, "/EHsc");
+            arg(args, "/utf-8");
+            arg(args, if features.contains("crt-static") { "/MT" } else { "/MD" });
+        } else if !host.contains("windows") {
+            arg(args, "-fPIC");
         }
     }
 
@@ -352,10 +434,10 @@ impl Dialect {
         }
     }
 
-    fn define(self, name: &str) -> String {
+    fn fault_injection(self) -> &'static str {
         match self {
-            Dialect::Msvc => format!("/D{name}"),
-            _ => format!("-D{name}"),
+            Dialect::Msvc => "/DTANDRIL_FAULT_INJECTION",
+            _ => "-DTANDRIL_FAULT_INJECTION",
         }
     }
 
@@ -363,13 +445,6 @@ impl Dialect {
         match self {
             Dialect::Msvc => "/c",
             _ => "-c",
-        }
-    }
-
-    fn output(self, object: &Path) -> Vec<OsString> {
-        match self {
-            Dialect::Msvc => vec![joined("/Fo", object)],
-            _ => vec!["-o".into(), object.into()],
         }
     }
 
@@ -387,13 +462,6 @@ impl Dialect {
         }
     }
 
-    fn archive(self, lib: &Path, object: &Path) -> Vec<OsString> {
-        match self {
-            Dialect::Msvc => vec!["/nologo".into(), joined("/OUT:", lib), object.into()],
-            _ => vec!["crs".into(), lib.into(), object.into()],
-        }
-    }
-
     fn compilers(self) -> &'static str {
         match self {
             Dialect::Msvc => "Visual Studio 2017 15.7 or later, or clang-cl 7 or later",
@@ -402,22 +470,17 @@ impl Dialect {
     }
 }
 
-fn joined(flag: &str, path: &Path) -> OsString {
-    let mut arg = OsString::from(flag);
-    arg.push(path);
-    arg
-}
-
 /// The profile's optimisation level, which cargo gives every build script.
 fn opt_level() -> &'static str {
-    match text_var("OPT_LEVEL").as_deref() {
-        None | Some("0") => "0",
-        Some("1") => "1",
-        Some("2") => "2",
-        Some("3") => "3",
-        Some("s") => "s",
-        Some("z") => "z",
-        Some(other) => fail(&format!(
+    let level = text_var("OPT_LEVEL");
+    for known in &["0", "1", "2", "3", "s", "z"] {
+        if level.as_deref() == Some(known) {
+            return known;
+        }
+    }
+    match level {
+        None => "0",
+        Some(other) => fail(format_args!(
             "OPT_LEVEL={other:?} is none of the levels cargo gives (0, 1, 2, 3, s, z)"
         )),
     }
@@ -428,42 +491,56 @@ fn debug() -> bool {
     match text_var("DEBUG").as_deref() {
         None | Some("false") => false,
         Some("true") => true,
-        Some(other) => fail(&format!(
+        Some(other) => fail(format_args!(
             "DEBUG={other:?} is neither of the values cargo gives (true, false)"
         )),
     }
 }
 
-/// The last flag among `flags` that picks a language standard, when it picks
-/// one before C++17 (`-ansi` is C++98).
-fn older_standard(flags: &[String]) -> Option<&str> {
-    const OLDER: [&str; 12] = [
+/// Stops the build when the last flag of `setting` that picks a language
+/// standard picks one before C++17 (`-ansi` is C++98): it comes after the
+/// build's own.
+fn check_standard(setting: &Setting, dialect: Dialect) {
+    const OLDER: &[&str] = &[
         "c++98", "c++03", "c++0x", "c++11", "c++1y", "c++14", "gnu++98", "gnu++03", "gnu++0x", "gnu++11", "gnu++1y",
         "gnu++14",
     ];
-    let (flag, standard) = flags.iter().rev().find_map(|flag| {
-        let standard = ["-std=", "--std=", "/std:", "-std:"]
-            .iter()
-            .find_map(|prefix| flag.strip_prefix(prefix));
-        match standard {
-            Some(standard) => Some((flag, standard)),
-            None if flag == "-ansi" => Some((flag, "c++98")),
-            None => None,
+    let mut last = ("", "");
+    for flag in setting.value.split_whitespace() {
+        if flag == "-ansi" {
+            last = (flag, "c++98");
         }
-    })?;
-    Some(flag.as_str()).filter(|_| OLDER.contains(&standard))
+        for prefix in &["-std=", "--std=", "/std:", "-std:"] {
+            if let Some(standard) = flag.strip_prefix(prefix) {
+                last = (flag, standard);
+            }
+        }
+    }
+    if !OLDER.contains(&last.1) {
+        return;
+    }
+    let hint = if setting.name == "CXXFLAGS" {
+        ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
+    } else {
+        ""
+    };
+    fail(format_args!(
+        "tandril's core is C++17, and {setting} turns C++17 off with `{}`, which comes after the build's `{}`; \
+         remove it{hint}",
+        last.0,
+        dialect.std17()
+    ));
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
 /// message that says what to install.
 fn compile(compiler: &Tool, mut cxx: Command, dialect: Dialect, flags: Option<&Setting>) {
-    let compilers = dialect.compilers();
     let output = match cxx.output() {
         Ok(output) => output,
-        Err(e) => fail(&format!(
-            "tandril needs a C++17 compiler to build its core, and {} could not be run ({e}); \
-             install one ({compilers}) or set CXX to one",
-            compiler.shown()
+        Err(e) => fail(format_args!(
+            "tandril needs a C++17 compiler to build its core, and {compiler} could not be run ({e}); \
+             install one ({}) or set CXX to one",
+            dialect.compilers()
         )),
     };
     if output.status.success() {
@@ -475,31 +552,33 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: Dialect, flags: Option<&S
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag names it.
     if text.contains("tandril-needs-cpp17") || text.contains("c++17") {
-        fail(&format!(
-            "tandril needs a C++17 compiler to build its core, and {} does not accept C++17; \
-             set CXX to one ({compilers}):\n{text}",
-            compiler.shown()
+        fail(format_args!(
+            "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
+             set CXX to one ({}):\n{text}",
+            dialect.compilers()
         ));
     }
-    let flags = flags.map_or_else(String::new, |f| format!(", with {}", f.shown()));
-    fail(&format!(
-        "compiling the C++ core with {}{flags} failed:\n{text}",
-        compiler.shown()
-    ));
+    match flags {
+        Some(flags) => fail(format_args!(
+            "compiling the C++ core with {compiler}, with {flags} failed:\n{text}"
+        )),
+        None => fail(format_args!("compiling the C++ core with {compiler} failed:\n{text}")),
+    }
 }
 
 fn run_archiver(archiver: &Tool, mut archive: Command) {
-    let why = match archive.output() {
-        Ok(o) if o.status.success() => return,
-        Ok(o) => format!(
-            "{}:\n{}{}",
+    match archive.output() {
+        Ok(o) if o.status.success() => {}
+        Ok(o) => fail(format_args!(
+            "{archiver} could not archive the core: {}:\n{}{}",
             o.status,
             String::from_utf8_lossy(&o.stderr),
             String::from_utf8_lossy(&o.stdout)
-        ),
-        Err(e) => format!("it could not be run ({e})"),
-    };
-    fail(&format!("{} could not archive the core: {why}", archiver.shown()));
+        )),
+        Err(e) => fail(format_args!(
+            "{archiver} could not archive the core: it could not be run ({e})"
+        )),
+    }
 }
 
 /// The C++ standard library to link, as cc picks it: `CXXSTDLIB` if set
@@ -507,31 +586,30 @@ fn run_archiver(archiver: &Tool, mut archive: Command) {
 /// runtime themselves.
 fn cxx_stdlib(host: &str) -> Option<String> {
     if let Some(setting) = lookup("CXXSTDLIB", host) {
-        let name = &setting.value;
-        let plain = |c: char| c.is_ascii_alphanumeric() || "_-.+".contains(c);
-        if name.is_empty() {
-            return None;
+        for c in setting.value.chars() {
+            if !c.is_ascii_alphanumeric() && !matches!(c, '_' | '-' | '.' | '+') {
+                fail(format_args!(
+                    "{setting} is not the name of a library: set it to one, such as stdc++ or c++, or to nothing \
+                     to link none"
+                ));
+            }
         }
-        if !name.chars().all(plain) {
-            fail(&format!(
-                "{} is not the name of a library: set it to one, such as stdc++ or c++, or to nothing to link none",
-                setting.shown()
-            ));
-        }
-        return Some(name.clone());
+        return Some(setting.value).filter(|name| !name.is_empty());
     }
     if host.contains("msvc") {
-        None
-    } else if ["apple", "freebsd", "openbsd"].iter().any(|os| host.contains(os)) {
-        Some("c++".into())
-    } else if host.contains("android") {
-        Some("c++_shared".into())
-    } else {
-        Some("stdc++".into())
+        return None;
     }
+    let name = if host.contains("apple") || host.contains("freebsd") || host.contains("openbsd") {
+        "c++"
+    } else if host.contains("android") {
+        "c++_shared"
+    } else {
+        "stdc++"
+    };
+    Some(name.to_string())
 }
 
-fn fail(message: &str) -> ! {
+fn fail(message: fmt::Arguments) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1);
 }
@@ -544,15 +622,19 @@ mod msvc;
 /// means a Windows host.
 #[cfg(not(any(windows, tandril_msvc_anywhere)))]
 mod msvc {
-    pub enum Toolset {}
+    pub struct Toolset;
 
     impl Toolset {
         pub fn find(_: &str) -> Toolset {
-            super::fail("the MSVC target environment is built only on a Windows host");
+            super::fail(format_args!(
+                "the MSVC target environment is built only on a Windows host"
+            ));
         }
 
         pub fn tool(&self, _: &str) -> super::Tool {
-            match *self {}
+            super::fail(format_args!(
+                "the MSVC target environment is built only on a Windows host"
+            ));
         }
     }
 }
