@@ -3,7 +3,7 @@
 //! probe beforehand. The variables are read as the `cc` crate reads them
 //! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
 //! other native crates builds this one too. On an MSVC host the tools that
-//! no variable names are found by `build/msvc.rs`, compiled only on Windows
+//! no variable names are found by `build_msvc.rs`, compiled only on Windows
 //! or with `--cfg tandril_msvc_anywhere` (as the simulation in
 //! tests/build_script.rs does), so that other hosts pay nothing for it.
 //!
@@ -59,11 +59,11 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     let dialect = Dialect::of(msvc, &compiler.program);
     let flags = lookup("CXXFLAGS", host);
     if let Some(setting) = &flags {
-        check_standard(setting, dialect);
+        check_standard(setting, &dialect);
     }
 
     let mut args = Vec::new();
-    arg(&mut args, dialect.std17());
+    arg(&mut args, dialect.std17);
     // Only what the core needs stays when CRATE_CC_NO_DEFAULTS is set, as
     // with cc. The profile's level is -O0 unless the user asks (the default
     // build-override profile): every user pays the cold build, while only
@@ -75,28 +75,28 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // Sources by paths relative to the package, where the compiler runs:
     // clang-cl on a Unix host would take an absolute `/path` for an option.
     let core = if msvc { PathBuf::from("core") } else { root.join("core") };
-    arg(&mut args, dialect.include());
+    arg(&mut args, dialect.include);
     path_arg(&mut args, "", &core);
     if env::var_os("CARGO_CFG_TANDRIL_FAULT_INJECTION").is_some() {
-        arg(&mut args, dialect.fault_injection());
+        arg(&mut args, dialect.fault_injection);
     }
     if let Some(setting) = &flags {
         for flag in setting.value.split_whitespace() {
             arg(&mut args, flag);
         }
     }
-    arg(&mut args, dialect.compile_only());
+    arg(&mut args, dialect.compile_only);
     path_arg(&mut args, "", &core.join("core.cc"));
-    let object = out.join(dialect.object());
+    let object = out.join(dialect.object);
     if msvc {
         path_arg(&mut args, "/Fo", &object);
     } else {
         arg(&mut args, "-o");
         path_arg(&mut args, "", &object);
     }
-    compile(&compiler, compiler.command(root, &args), dialect, flags.as_ref());
+    compile(&compiler, compiler.command(root, &args), &dialect, flags.as_ref());
 
-    let lib = out.join(dialect.library());
+    let lib = out.join(dialect.library);
     let _ = std::fs::remove_file(&lib);
     let archiver = match lookup("AR", host) {
         Some(setting) => Tool::from_setting(&setting, false, root),
@@ -342,42 +342,61 @@ fn program_path(word: &str, root: &Path) -> PathBuf {
     }
 }
 
-/// The flags of the compiler's family, spelled once each, as cc's tool
+/// How a compiler family spells the flags, each once, as cc's tool
 /// families do: GCC and Clang differ only in `-Oz`.
-#[derive(Clone, Copy, PartialEq)]
-enum Dialect {
-    Gnu,
-    Clang,
-    Msvc,
+struct Dialect {
+    msvc: bool,
+    oz: bool,
+    std17: &'static str,
+    include: &'static str,
+    fault_injection: &'static str,
+    compile_only: &'static str,
+    object: &'static str,
+    library: &'static str,
+    compilers: &'static str,
 }
+
+const GNU: Dialect = Dialect {
+    msvc: false,
+    oz: false,
+    std17: "-std=c++17",
+    include: "-I",
+    fault_injection: "-DTANDRIL_FAULT_INJECTION",
+    compile_only: "-c",
+    object: "tandril_core.o",
+    library: "libtandril_core.a",
+    compilers: "g++ 8 or later, clang++ 7 or later",
+};
+
+const MSVC: Dialect = Dialect {
+    msvc: true,
+    oz: false,
+    std17: "/std:c++17",
+    include: "/I",
+    fault_injection: "/DTANDRIL_FAULT_INJECTION",
+    compile_only: "/c",
+    object: "tandril_core.obj",
+    library: "tandril_core.lib",
+    compilers: "Visual Studio 2017 15.7 or later, or clang-cl 7 or later",
+};
 
 impl Dialect {
     fn of(msvc: bool, program: &Path) -> Dialect {
+        if msvc {
+            return MSVC;
+        }
         let clang = match program.file_name() {
             Some(name) => name.to_string_lossy().contains("clang"),
             None => false,
         };
-        if msvc {
-            Dialect::Msvc
-        } else if clang {
-            Dialect::Clang
-        } else {
-            Dialect::Gnu
-        }
-    }
-
-    fn std17(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "/std:c++17",
-            _ => "-std=c++17",
-        }
+        Dialect { oz: clang, ..GNU }
     }
 
     /// What CRATE_CC_NO_DEFAULTS drops: the profile's optimisation and debug
     /// information as cc gives them, the banner and symbol visibility
     /// (rustc exports only the derive's declarations anyway).
-    fn defaults(self, args: &mut Vec<OsString>, opt_level: &str, debug: bool) {
-        if self == Dialect::Msvc {
+    fn defaults(&self, args: &mut Vec<OsString>, opt_level: &str, debug: bool) {
+        if self.msvc {
             arg(args, "/nologo");
             arg(
                 args,
@@ -399,7 +418,7 @@ impl Dialect {
                 "1" => "-O1",
                 "2" => "-O2",
                 "3" => "-O3",
-                "z" if self == Dialect::Clang => "-Oz",
+                "z" if self.oz => "-Oz",
                 // GCC before 12 has no -Oz.
                 "s" | "z" => "-Os",
                 _ => "-O0",
@@ -416,56 +435,14 @@ impl Dialect {
     /// What the core needs to be correct: position-independent code for a
     /// shared library; on MSVC exceptions, UTF-8 sources and the C runtime
     /// Rust links (`/MD`, or `/MT` with `crt-static`).
-    fn required(self, args: &mut Vec<OsString>, host: &str) {
-        if self == Dialect::Msvc {
+    fn required(&self, args: &mut Vec<OsString>, host: &str) {
+        if self.msvc {
             let features = text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
             arg(args, "/EHsc");
             arg(args, "/utf-8");
             arg(args, if features.contains("crt-static") { "/MT" } else { "/MD" });
         } else if !host.contains("windows") {
             arg(args, "-fPIC");
-        }
-    }
-
-    fn include(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "/I",
-            _ => "-I",
-        }
-    }
-
-    fn fault_injection(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "/DTANDRIL_FAULT_INJECTION",
-            _ => "-DTANDRIL_FAULT_INJECTION",
-        }
-    }
-
-    fn compile_only(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "/c",
-            _ => "-c",
-        }
-    }
-
-    fn object(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "tandril_core.obj",
-            _ => "tandril_core.o",
-        }
-    }
-
-    fn library(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "tandril_core.lib",
-            _ => "libtandril_core.a",
-        }
-    }
-
-    fn compilers(self) -> &'static str {
-        match self {
-            Dialect::Msvc => "Visual Studio 2017 15.7 or later, or clang-cl 7 or later",
-            _ => "g++ 8 or later, clang++ 7 or later",
         }
     }
 }
@@ -500,7 +477,7 @@ fn debug() -> bool {
 /// Stops the build when the last flag of `setting` that picks a language
 /// standard picks one before C++17 (`-ansi` is C++98): it comes after the
 /// build's own.
-fn check_standard(setting: &Setting, dialect: Dialect) {
+fn check_standard(setting: &Setting, dialect: &Dialect) {
     const OLDER: &[&str] = &[
         "c++98", "c++03", "c++0x", "c++11", "c++1y", "c++14", "gnu++98", "gnu++03", "gnu++0x", "gnu++11", "gnu++1y",
         "gnu++14",
@@ -527,20 +504,19 @@ fn check_standard(setting: &Setting, dialect: Dialect) {
     fail(format_args!(
         "tandril's core is C++17, and {setting} turns C++17 off with `{}`, which comes after the build's `{}`; \
          remove it{hint}",
-        last.0,
-        dialect.std17()
+        last.0, dialect.std17
     ));
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
 /// message that says what to install.
-fn compile(compiler: &Tool, mut cxx: Command, dialect: Dialect, flags: Option<&Setting>) {
+fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&Setting>) {
     let output = match cxx.output() {
         Ok(output) => output,
         Err(e) => fail(format_args!(
             "tandril needs a C++17 compiler to build its core, and {compiler} could not be run ({e}); \
              install one ({}) or set CXX to one",
-            dialect.compilers()
+            dialect.compilers
         )),
     };
     if output.status.success() {
@@ -555,7 +531,7 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: Dialect, flags: Option<&S
         fail(format_args!(
             "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
              set CXX to one ({}):\n{text}",
-            dialect.compilers()
+            dialect.compilers
         ));
     }
     match flags {
@@ -615,7 +591,7 @@ fn fail(message: fmt::Arguments) -> ! {
 }
 
 #[cfg(any(windows, tandril_msvc_anywhere))]
-#[path = "build/msvc.rs"]
+#[path = "build_msvc.rs"]
 mod msvc;
 
 /// Other hosts: a derive is built for the host, so an MSVC target environment
