@@ -1267,6 +1267,113 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
     }
 }
 
+/// A user crate built and run through cargo against this package, with the
+/// variables a cross or customised setup sets: the core is built by the
+/// host's compiler, whatever CXX names for the target; by a compiler under a
+/// folder with a space; and at the level of the build-override profile.
+#[test]
+fn a_user_crate_builds_through_cargo_as_the_variables_say() {
+    let dir = support::scratch("build-script-cargo");
+    let log = dir.join("log");
+    fs::create_dir_all(&log).expect("log folder");
+    let spaced = dir.join("my tools/g++");
+    let target = dir.join("bin/aarch64-linux-gnu-g++");
+    for (path, body) in [
+        (
+            &spaced,
+            format!(
+                "printf '%s\\n' \"$@\" > '{}/spaced.args'\nexec g++ \"$@\"",
+                log.display()
+            ),
+        ),
+        (
+            &target,
+            format!(
+                ": > '{}/target.ran'\necho 'not for this host' >&2; exit 1",
+                log.display()
+            ),
+        ),
+    ] {
+        fs::create_dir_all(path.parent().expect("folder")).expect("tool folder");
+        fs::write(path, format!("#!/bin/sh\n{body}\n")).expect("write tool");
+        fs::set_permissions(path, fs::Permissions::from_mode(0o755)).expect("make tool executable");
+    }
+    let user = dir.join("user");
+    fs::create_dir_all(user.join("src")).expect("user crate");
+    let main = "use tandril::Tandril;\n#[derive(Tandril)]\nenum Roast { Light, #[tandril(alias = \"french\")] Dark }\n\
+                fn main() { let r: Roast = \"FRENCH\".parse().unwrap(); println!(\"{r} {:?}\", Roast::variants()); }\n";
+    fs::write(user.join("src/main.rs"), main).expect("main.rs");
+
+    let spaced_cxx = spaced.display().to_string();
+    let cases: [(&str, Vec<(&str, String)>, &str); 3] = [
+        (
+            "cross",
+            vec![("CXX", target.display().to_string()), ("HOST_CXX", "g++".into())],
+            "",
+        ),
+        ("spaced", vec![("CXX", spaced_cxx.clone())], ""),
+        (
+            "opt-level-3",
+            vec![("CXX", spaced_cxx)],
+            "[profile.dev.build-override]\nopt-level = 3\n",
+        ),
+    ];
+    for (name, vars, profile) in cases {
+        let manifest = format!(
+            "[package]\nname = \"user\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\n[dependencies]\n\
+             tandril = {{ path = {MANIFEST_DIR:?} }}\n\n{profile}\n[workspace]\n"
+        );
+        fs::write(user.join("Cargo.toml"), manifest).expect("Cargo.toml");
+        let _ = fs::remove_file(log.join("spaced.args"));
+        let mut cargo = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+        cargo.args(["run", "--offline", "--quiet", "-j", "2", "--manifest-path"]);
+        cargo
+            .arg(user.join("Cargo.toml"))
+            .arg("--target-dir")
+            .arg(dir.join("target"));
+        // Only this case's settings: none of the caller's.
+        for (key, _) in std::env::vars_os() {
+            let key = key.to_string_lossy().into_owned();
+            let prefixes = [
+                "CXX",
+                "AR",
+                "HOST_",
+                "CRATE_CC",
+                "CARGO_PROFILE",
+                "CARGO_BUILD",
+                "CARGO_TARGET",
+            ];
+            if prefixes.iter().any(|p| key.starts_with(p)) || key.contains("RUSTFLAGS") || key == "RUSTC_WRAPPER" {
+                cargo.env_remove(key);
+            }
+        }
+        cargo.envs(vars);
+        let out = cargo.output().expect("run cargo");
+        assert!(
+            out.status.success(),
+            "{name}: the build failed:\n{}",
+            support::stderr(&out)
+        );
+        assert_eq!(
+            support::stdout(&out),
+            "Dark [\"Light\", \"Dark\", \"french\"]\n",
+            "{name}: output"
+        );
+        assert!(
+            !log.join("target.ran").exists(),
+            "{name}: the target's compiler built the core"
+        );
+        if name != "cross" {
+            let args = fs::read_to_string(log.join("spaced.args")).expect("the spaced compiler ran");
+            let level = if profile.is_empty() { "-O0" } else { "-O3" };
+            assert!(
+                args.lines().any(|a| a == level),
+                "{name}: the core is not built at {level}:\n{args}"
+            );
+        }
+    }
+}
+
 /// The first of these programs on the PATH.
 fn on_path(names: &[&str]) -> Option<PathBuf> {
     let path = std::env::var_os("PATH")?;
