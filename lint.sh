@@ -12,8 +12,8 @@ RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --quiet
 CXX_FILES=$(git ls-files -co --exclude-standard -- '*.cc' '*.h' '*.c')
 clang-format --dry-run -Werror $CXX_FILES
 
-cmake -S . -B "$BUILD" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTANDRIL_TESTS=OFF >/dev/null
+cmake -S . -B "$BUILD" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTANDRIL_WERROR=ON >/dev/null
 # Every source of the core's layers and of the tool; the test suites are not linted.
-TIDY_FILES=$(git ls-files -co --exclude-standard -- 'core/*/*.cc' 'tools/*.cc' ':!core/tests/*')
+TIDY_FILES=$(git ls-files -co --exclude-standard -- 'core/*/*.cc' 'tools/*.cc' ':!core/tests/*' ':!tools/tests/*')
 clang-tidy -p "$BUILD" --quiet $TIDY_FILES 2>/dev/null
 echo "lint clean"

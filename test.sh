@@ -9,16 +9,20 @@ JOBS="${JOBS:-2}"
 # Where every script puts its CMake trees, one folder each below it.
 export TANDRIL_BUILD="${TANDRIL_BUILD:-$PWD/target/cmake}"
 BUILD="$TANDRIL_BUILD"
+# A plain configure builds only the tool: the suite asks for the tests, and
+# for warnings as errors (fuzz/run.sh reads TANDRIL_WERROR too).
+export TANDRIL_WERROR=ON
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "C++ suites"
-cmake -S . -B "$BUILD/debug" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B "$BUILD/debug" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTANDRIL_WERROR=ON >/dev/null
 cmake --build "$BUILD/debug" -j "$JOBS"
 ctest --test-dir "$BUILD/debug" --output-on-failure -j "$JOBS"
 
 step "C++ suites under AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer"
-cmake -S . -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_SANITIZE=ON \
+cmake -S . -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTANDRIL_WERROR=ON \
+  -DTANDRIL_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD/sanitize" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failure -j "$JOBS"

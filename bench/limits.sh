@@ -13,7 +13,7 @@ SCRATCH="${LIMITS_SCRATCH:-/tmp/tandril-limits}"
 JOBS="${JOBS:-2}"
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)" >&2; exit 2; }
 
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTANDRIL_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTANDRIL_LIMITS=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target tandril-expand limits_driver >/dev/null
 mkdir -p "$SCRATCH"
 

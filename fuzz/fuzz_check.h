@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "derive/expand.h"
 #include "syntax/item.h"
 #include "syntax/token.h"
+#include "tests/expand_outcome.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 
@@ -246,9 +248,12 @@ inline void check_expansion(const token_stream& input, const token_stream& out,
 }
 
 /// An abort is only for an item that parsed, and it says why.
-inline void check_abort(const token_stream& input, const abort_expansion& e) {
-  if (std::string(e.what()).empty()) violated("abort without a message");
+inline void check_abort(const token_stream& input, std::string_view message) {
+  if (message.empty()) violated("abort without a message");
   if (!parse_derive_input(input).ok) violated("input that does not parse aborted");
+}
+inline void check_abort(const token_stream& input, const abort_expansion& e) {
+  check_abort(input, e.message());
 }
 
 /// Runs the derive on `input` and checks whichever way it ended. The round
@@ -256,14 +261,12 @@ inline void check_abort(const token_stream& input, const abort_expansion& e) {
 /// repeats what a short one shows, and the fuzzer should stay fast.
 inline void expand_and_check(const token_stream& input, std::size_t span_limit,
                              std::size_t round_trip_limit) {
-  expansion result;
-  try {
-    result = expand(input);
-  } catch (const abort_expansion& e) {
-    check_abort(input, e);
+  const test::expand_outcome result = test::expand_catching(input);
+  if (result.aborted) {
+    check_abort(input, result.message);
     return;
   }
-  const token_stream& out = result.tokens;
+  const token_stream& out = result.output.tokens;
   check_expansion(input, out, span_limit);
   if (has_none_group(out)) violated("the derive made an invisible group");
   if (out.size() <= round_trip_limit)

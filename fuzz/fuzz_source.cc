@@ -23,14 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fuzz::has_none_group(lexed.tokens)) fuzz::violated("the lexer made an invisible group");
   fuzz::check_round_trip(lexed.tokens, "printed input does not lex back to the same trees");
 
-  expansion result;
-  try {
-    result = expand(lexed.tokens);
-  } catch (const abort_expansion& e) {
-    fuzz::check_abort(lexed.tokens, e);
+  const test::expand_outcome result = test::expand_catching(lexed.tokens);
+  if (result.aborted) {
+    fuzz::check_abort(lexed.tokens, result.message);
     return 0;
   }
-  const token_stream& out = result.tokens;
+  const token_stream& out = result.output.tokens;
   fuzz::check_expansion(lexed.tokens, out, lexed.positions.size());
   if (fuzz::has_none_group(out)) fuzz::violated("the derive made an invisible group");
   fuzz::check_round_trip(out, "printed output does not lex back to the same trees");

@@ -14,10 +14,12 @@ SECONDS_EACH="${FUZZ_SECONDS:-60}"
 TARGETS="${FUZZ_TARGETS:-fuzz_source fuzz_tokens fuzz_abi}"
 JOBS="${JOBS:-2}"
 
-# Optimized, with debug information and assertions kept.
+# Optimized, with debug information and assertions kept; warnings are errors
+# when TANDRIL_WERROR=ON (test.sh sets it).
 cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DTANDRIL_FUZZ=ON -DTANDRIL_TESTS=OFF >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DTANDRIL_FUZZ=ON -DTANDRIL_TESTS=OFF \
+  -DTANDRIL_WERROR="${TANDRIL_WERROR:-OFF}" >/dev/null
 mkdir -p "$BUILD/work"
 # shellcheck disable=SC2086
 if ! cmake --build "$BUILD" -j "$JOBS" --target $TARGETS >"$BUILD/work/build.log" 2>&1; then

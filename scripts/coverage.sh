@@ -11,7 +11,7 @@ root="$(cd "$here/.." && pwd)"
 BUILD="${TANDRIL_BUILD:-$root/target/cmake}/coverage"
 JOBS="${JOBS:-2}"
 
-cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc \
+cmake -S "$root" -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DCMAKE_C_COMPILER=gcc \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS=--coverage -DCMAKE_C_FLAGS=--coverage \
   -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
 cmake --build "$BUILD" -j "$JOBS" >/dev/null

@@ -1,3 +1,6 @@
+// Configuration options and `cfg` predicates (cfg.h): rustc's `--cfg` syntax,
+// the output of `rustc --print cfg` (run with posix_spawn, so POSIX only),
+// string literal values, and the evaluation of nested predicates.
 #include "cfg.h"
 
 #include <fcntl.h>
@@ -106,38 +109,39 @@ bool cfg_set::has(const std::string& name, const std::string& value) {
   return pairs_.count({name, value}) != 0;
 }
 
-bool add_cfg_spec(std::string_view spec, cfg_set& into, std::string& error, std::size_t& column) {
+spec_result add_cfg_spec(std::string_view spec, cfg_set& into) {
+  spec_result r;
+  auto fail = [&](std::size_t column) {
+    r.ok = false;
+    r.error = {"expected `key` or `key=\"value\"`", column};
+    return r;
+  };
   std::size_t i = spec.substr(0, 2) == "r#" ? 2 : 0;
   std::size_t name_begin = i;
-  column = 1;
-  if (i >= spec.size() || !is_name_start(spec[i])) {
-    error = "expected `key` or `key=\"value\"`";
-    return false;
-  }
+  if (i >= spec.size() || !is_name_start(spec[i])) return fail(1);
   while (i < spec.size() && is_name_char(spec[i])) ++i;
   std::string name(spec.substr(name_begin, i - name_begin));
   if (i == spec.size()) {
     into.add(name);
-    return true;
+    return r;
   }
   std::string value;
-  if (spec[i] != '=' || !string_value(spec.substr(i + 1), value)) {
-    column = i + 1;
-    error = "expected `key` or `key=\"value\"`";
-    return false;
-  }
+  if (spec[i] != '=' || !string_value(spec.substr(i + 1), value)) return fail(i + 1);
   into.add(name, value);
-  return true;
+  return r;
 }
 
-bool cfg_from_rustc(cfg_set& into, std::string& why) {
+rustc_cfg_result cfg_from_rustc(cfg_set& into) {
+  rustc_cfg_result r;
+  auto fail = [&](std::string why) {
+    r.ok = false;
+    r.error.message = std::move(why);
+    return r;
+  };
   const char* env = std::getenv("RUSTC");
   std::string program = env != nullptr && *env != '\0' ? env : "rustc";
   int fds[2];
-  if (pipe(fds) != 0) {
-    why = "cannot make a pipe";
-    return false;
-  }
+  if (pipe(fds) != 0) return fail("cannot make a pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -157,34 +161,24 @@ bool cfg_from_rustc(cfg_set& into, std::string& why) {
       output.append(buffer, static_cast<std::size_t>(n));
   }
   close(fds[0]);
-  if (spawned != 0) {
-    why = "cannot run `" + program + " --print cfg`";
-    return false;
-  }
+  if (spawned != 0) return fail("cannot run `" + program + " --print cfg`");
   int status = 0;
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    why = "`" + program + " --print cfg` failed";
-    return false;
-  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fail("`" + program + " --print cfg` failed");
   std::size_t added = 0;
   for (std::size_t begin = 0; begin < output.size();) {
     std::size_t end = output.find('\n', begin);
     if (end == std::string::npos) end = output.size();
     std::string_view line(output.data() + begin, end - begin);
-    std::string error;
-    std::size_t column;
-    if (!line.empty() && add_cfg_spec(line, into, error, column)) ++added;
+    if (!line.empty() && add_cfg_spec(line, into).ok) ++added;
     begin = end + 1;
   }
-  if (added == 0) {
-    why = "`" + program + " --print cfg` printed no option";
-    return false;
-  }
-  return true;
+  if (added == 0) return fail("`" + program + " --print cfg` printed no option");
+  return r;
 }
 
-bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_error& error) {
+cfg_result eval_cfg(token_range r, span whole, cfg_set& options) {
   enum class op { top, all, any, not_ };
   struct level {
     op kind;
@@ -196,10 +190,11 @@ bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_err
   };
   const token_stream& ts = *r.ts;
   std::vector<level> stack{{op::top, r.begin, r.end, whole, false}};
+  cfg_result result;
   auto fail = [&](std::string message, span at) {
-    error.message = std::move(message);
-    error.at = at;
-    return false;
+    result.ok = false;
+    result.error = {std::move(message), at};
+    return result;
   };
   while (true) {
     level& l = stack.back();
@@ -209,8 +204,8 @@ bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_err
       bool value = l.kind == op::not_ ? !l.value : l.value;
       stack.pop_back();
       if (stack.empty()) {
-        result = value;
-        return true;
+        result.holds = value;
+        return result;
       }
       level& parent = stack.back();
       parent.value = parent.kind == op::all   ? parent.value && value

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "syntax/token.h"
+#include "tool_error.h"
 
 namespace tandril {
 
@@ -33,30 +34,39 @@ class cfg_set {
   std::function<void(cfg_set&)> fill_;
 };
 
+struct spec_result {
+  bool ok = true;
+  text_error error;  // when not `ok`: where in the spec
+};
+
 /// Adds one option in rustc's `--cfg` syntax, which is also that of a line of
-/// `rustc --print cfg`: `name` or `name="value"`. On a fault returns false
-/// with `error` saying why and `column` (1-based) where.
-bool add_cfg_spec(std::string_view spec, cfg_set& into, std::string& error, std::size_t& column);
+/// `rustc --print cfg`: `name` or `name="value"`.
+spec_result add_cfg_spec(std::string_view spec, cfg_set& into);
+
+struct rustc_cfg_result {
+  bool ok = true;
+  tool_error error;  // when not `ok`: why, about no token
+};
 
 /// Fills `into` from `rustc --print cfg`, `rustc` being env RUSTC or found on
-/// the PATH. Returns false when it could not run or said nothing usable.
-bool cfg_from_rustc(cfg_set& into, std::string& why);
+/// the PATH. Fails when it could not run or said nothing usable.
+rustc_cfg_result cfg_from_rustc(cfg_set& into);
 
 /// The value of a string literal as written (`"..."`, `r"..."`, `r#"..."#`),
 /// escapes resolved. False for any other literal, a suffix included. The
 /// lexer has checked the escapes already, so this only decodes them.
 bool string_value(std::string_view literal, std::string& out);
 
-struct cfg_error {
-  std::string message;
-  span at = call_site;
+struct cfg_result {
+  bool holds = false;
+  bool ok = true;
+  tool_error error;  // when not `ok`
 };
 
 /// Evaluates the one predicate that `r` holds (the contents of `cfg(...)`,
 /// or the part of a `cfg_attr(...)` before its first comma). Walks nested
-/// `all`, `any` and `not` with an explicit stack. Returns false on a
-/// predicate that does not parse, with `error` set; `whole` is where to
-/// report a wrong count of predicates.
-bool eval_cfg(token_range r, span whole, cfg_set& options, bool& result, cfg_error& error);
+/// `all`, `any` and `not` with an explicit stack. Fails on a predicate that
+/// does not parse; `whole` is where to report a wrong count of predicates.
+cfg_result eval_cfg(token_range r, span whole, cfg_set& options);
 
 }  // namespace tandril

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "item_walk.h"
+#include "tool_error.h"
 
 namespace tandril {
 
@@ -20,12 +21,17 @@ struct module_file {
 
 module_file crate_root(const std::string& path);
 
+struct module_result {
+  module_file file;
+  bool ok = true;
+  tool_error error;  // when not `ok`, at the declaration's `mod`
+};
+
 /// The file of `decl`, declared in `parent`, as rustc finds it: `#[path]`
 /// first (relative to the file's directory, or inside inline modules to
 /// theirs); else `name.rs` or `name/mod.rs`, under `parent.relative` for a
-/// non-`mod.rs` file. False with `error` when there is none, there are two,
-/// the declaration is in a block without `#[path]`, or it closes a cycle.
-bool resolve_module(const module_file& parent, const module_decl& decl, module_file& child,
-                    std::string& error);
+/// non-`mod.rs` file. Fails when there is none, there are two, the
+/// declaration is in a block without `#[path]`, or it closes a cycle.
+module_result resolve_module(const module_file& parent, const module_decl& decl);
 
 }  // namespace tandril

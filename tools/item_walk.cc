@@ -1,3 +1,8 @@
+// The walk over one file's tokens (item_walk.h): a loop over frames, one per
+// open group, each read as items, a comma list, one item or an expression.
+// It copies what stays, drops what `#[cfg]` rules out, expands `#[cfg_attr]`,
+// and collects derive inputs, `mod name;` declarations and the macros it
+// passes over. It does not parse items fully; the core does that.
 #include "item_walk.h"
 
 #include <cstdint>
@@ -51,6 +56,25 @@ derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
   }
   element_ends();
   return d;
+}
+
+/// What in the tree at `group`, which the walk passes over unread, a reader
+/// of the output would miss: the first `mod NAME;` or `mod NAME { .. }`, or
+/// a derive list naming `Tandril` (also inside `cfg_attr`). Empty for
+/// neither. A flat scan, as the stream is in pre-order.
+std::string missed_in(const token_stream& ts, std::size_t group) {
+  const std::size_t end = tree_end(ts, group);
+  for (std::size_t i = group + 1; i + 1 < end; ++i) {
+    const token& t = ts[i];
+    if (t.is_ident("mod") && i + 2 < end && ts[i + 1].kind == token_kind::ident &&
+        (ts[i + 2].is_punct(';') || ts[i + 2].is_group(delimiter::brace)))
+      return "mod " + std::string(ts[i + 1].text);
+    if (t.is_ident("derive") && ts[i + 1].is_group(delimiter::parenthesis)) {
+      for (std::size_t j = i + 2; j < tree_end(ts, i + 1); ++j)
+        if (ts[j].is_ident("Tandril")) return "#[derive(Tandril)]";
+    }
+  }
+  return "";
 }
 
 bool is_cfg_attribute(const token_stream& ts, std::size_t bracket) {
@@ -212,7 +236,7 @@ class walker {
   void commas_position(frame& f);
   void item_position(frame& f);
   void expr_position(frame& f);
-  /// Copies the tree at `i` as it is, or opens a frame of `kind` for its contents.
+  /// Copies the tree at `i` as it is.
   void copy_tree(std::size_t i) {
     out_.insert(out_.end(), ts_.begin() + static_cast<std::ptrdiff_t>(i),
                 ts_.begin() + static_cast<std::ptrdiff_t>(tree_end(ts_, i)));
@@ -223,6 +247,17 @@ class walker {
   bool closed_group(std::size_t i) const {  // a macro's arguments, or an attribute
     return i > 0 && (ts_[i - 1].is_punct('!') || ts_[i - 1].is_punct('#'));
   }
+  /// Copies a closed group; if it is a macro's arguments, notes what in it
+  /// goes unseen.
+  void copy_closed(std::size_t i) {
+    if (i > 1 && ts_[i - 1].is_punct('!') && ts_[i - 2].kind == token_kind::ident)
+      note_unexpanded(i, ts_[i - 2].sp, std::string(ts_[i - 2].text) + "!");
+    copy_tree(i);
+  }
+  void note_unexpanded(std::size_t group, span at, std::string name) {
+    std::string missed = missed_in(ts_, group);
+    if (!missed.empty()) result_.unexpanded.push_back({at, std::move(name), std::move(missed)});
+  }
   /// Reads the attributes at `i` (inner ones if `inner`), expanding
   /// `cfg_attr`; returns the index after them.
   std::size_t gather(std::size_t i, std::size_t end, bool inner, std::vector<attribute>& attrs);
@@ -230,7 +265,7 @@ class walker {
   /// is reported and holds not.
   bool configured_in(const std::vector<attribute>& attrs);
   std::vector<std::size_t> emit(const std::vector<attribute>& attrs);
-  void error(std::string message, span at) { result_.errors.push_back({std::move(message), at}); }
+  void error(tool_error e) { result_.errors.push_back(std::move(e)); }
 
   const token_stream& ts_;
   cfg_set& options_;
@@ -261,7 +296,7 @@ std::size_t walker::block_scope(std::size_t parent) {
 
 void walker::descend(std::size_t i, std::size_t scope) {
   if (closed_group(i))
-    copy_tree(i);
+    copy_closed(i);
   else if (ts_[i].is_group(delimiter::brace))
     open(i, context::items, block_scope(scope));
   else
@@ -289,20 +324,19 @@ std::size_t walker::gather(std::size_t i, std::size_t end, bool inner,
       std::size_t comma = args.begin;
       while (comma < args.end && !ts_[comma].is_punct(',')) comma = tree_end(ts_, comma);
       if (args.empty()) {
-        error("malformed `cfg_attr` attribute input: expected at least 1 argument here", args_at);
+        error({"malformed `cfg_attr` attribute input: expected at least 1 argument here", args_at});
         continue;
       }
       if (comma == args.end) {
-        error("malformed `cfg_attr` attribute input: expected `,` after the predicate", args_at);
+        error({"malformed `cfg_attr` attribute input: expected `,` after the predicate", args_at});
         continue;
       }
-      bool holds = false;
-      cfg_error failed;
-      if (!eval_cfg({&ts_, args.begin, comma}, args_at, options_, holds, failed)) {
-        error(failed.message, failed.at);
+      cfg_result predicate = eval_cfg({&ts_, args.begin, comma}, args_at, options_);
+      if (!predicate.ok) {
+        error(std::move(predicate.error));
         continue;
       }
-      if (!holds) continue;
+      if (!predicate.holds) continue;
       std::size_t first = work.size();
       for (std::size_t a = comma + 1; a < args.end;) {
         std::size_t z = a;
@@ -323,17 +357,13 @@ bool walker::configured_in(const std::vector<attribute>& attrs) {
     span at = ts_[a.bracket].sp;
     if (!(a.begin + 1 < a.end && ts_[a.begin + 1].is_group(delimiter::parenthesis) &&
           tree_end(ts_, a.begin + 1) == a.end)) {
-      error("malformed `cfg` attribute input: expected `cfg(predicate)`", at);
+      error({"malformed `cfg` attribute input: expected `cfg(predicate)`", at});
       holds = false;
       continue;
     }
-    bool value = false;
-    cfg_error failed;
-    if (!eval_cfg(contents(ts_, a.begin + 1), ts_[a.begin + 1].sp, options_, value, failed)) {
-      error(failed.message, failed.at);
-      value = false;
-    }
-    holds = holds && value;
+    cfg_result predicate = eval_cfg(contents(ts_, a.begin + 1), ts_[a.begin + 1].sp, options_);
+    if (!predicate.ok) error(std::move(predicate.error));
+    holds = holds && predicate.ok && predicate.holds;
   }
   return holds;
 }
@@ -477,8 +507,15 @@ void walker::item_position(frame& f) {
     out_.push_back(t);
     return;
   }
-  if (f.shape == item_shape::macro_definition || closed_group(i)) {
+  if (f.shape == item_shape::macro_definition) {
+    const token& name = ts_[i - 1];  // `macro_rules! NAME { .. }`
+    note_unexpanded(i, ts_[f.keyword].sp,
+                    "macro_rules! " + std::string(name.kind == token_kind::ident ? name.text : ""));
     copy_tree(i);
+    return;
+  }
+  if (closed_group(i)) {
+    copy_closed(i);
     return;
   }
   bool after_name = i == f.keyword + 2 || (i > f.keyword && ts_[i - 1].is_punct('>'));

@@ -10,6 +10,7 @@
 
 #include "cfg.h"
 #include "syntax/token.h"
+#include "tool_error.h"
 
 namespace tandril {
 
@@ -37,15 +38,22 @@ struct module_decl {
   bool in_block = false;                 // inside a function body or other block
 };
 
-struct walk_error {
-  std::string message;
-  span at = call_site;
+/// A macro invocation, or a `macro_rules!` body, that the walk passed over
+/// though it holds what a reader of the output looks for: a `mod` or a
+/// derive of Tandril. rustc sees those only once the macro has run.
+struct unexpanded_macro {
+  span at = call_site;  // the macro's name
+  std::string name;     // `cfg_rt!`, or `macro_rules! m`
+  std::string holds;    // the first such thing in it: `mod runtime` or `#[derive(Tandril)]`
 };
 
+/// What the walk found. It goes on past a fault, as rustc reports every
+/// malformed `cfg`, so it holds all of them rather than the first.
 struct walk_result {
   std::vector<found_item> items;  // in source order, an outer item before those inside it
   std::vector<module_decl> modules;
-  std::vector<walk_error> errors;  // cfg predicates that do not parse; the walk goes on
+  std::vector<unexpanded_macro> unexpanded;  // in source order
+  std::vector<tool_error> errors;            // cfg predicates that do not parse
 };
 
 /// Walks `ts` without recursion. The texts of the result are those of `ts`.

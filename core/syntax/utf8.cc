@@ -1,3 +1,6 @@
+// UTF-8 reading: decodes one scalar value at a time (for the lexer, NFC and
+// the tool) and validates whole texts (for the ABI's token records). It does
+// not encode; the text layer does (text/utf8_encode.h).
 #include "syntax/utf8.h"
 
 namespace tandril {

@@ -13,12 +13,8 @@ namespace tandril {
 namespace {
 
 std::string abort_message(const std::string& source) {
-  try {
-    expand(test::lex_ok(source).tokens);
-  } catch (const abort_expansion& e) {
-    return e.what();
-  }
-  return "(no abort)";
+  const test::expand_outcome r = test::expand_catching(test::lex_ok(source).tokens);
+  return r.aborted ? r.message : "(no abort)";
 }
 
 TEST(expand, rejects_every_item_but_an_enumeration) {
@@ -65,24 +61,32 @@ TEST(compile_errors, eight_trees_per_message_at_its_spans) {
             "  literal \"say \\\"why\\\"\" @2:3\n");
 }
 
+// The dump of one `::core::compile_error! { "MESSAGE" }`, every tree at `at`,
+// written out here rather than made by the function under test.
+std::string compile_error_dump(const std::string& message, const std::string& at) {
+  const std::string sp = " @" + at + "\n";
+  return "punct : joint" + sp + "punct : alone" + sp + "ident core" + sp + "punct : joint" + sp +
+         "punct : alone" + sp + "ident compile_error" + sp + "punct ! alone" + sp + "group {" + sp +
+         "  literal \"" + message + "\"" + sp;
+}
+
 TEST(expand, answers_unparsable_input_with_one_invocation) {
-  const char* sources[] = {
-      "enum",
-      "enum E { A B }",
-      "enum E { A, } extra",
-      "fn f() {}",
+  const struct {
+    const char* source;
+    const char* message;
+    const char* at;  // the fault's span, the call site at the end of input
+  } cases[] = {
+      {"enum", "unexpected end of input, expected identifier", "call"},
+      {"enum E { A B }", "expected `,`", "1:12"},
+      {"enum E { A, } extra", "unexpected token", "1:15"},
+      {"fn f() {}", "expected one of `enum`, `struct` or `union`", "1:1"},
   };
-  for (const char* source : sources) {
-    const lexed_source lexed = test::lex_ok(source);
-    const parse_result parsed = parse_derive_input(lexed.tokens);
-    ASSERT_FALSE(parsed.ok) << source;
+  for (const auto& c : cases) {
+    const lexed_source lexed = test::lex_ok(c.source);
+    ASSERT_FALSE(parse_derive_input(lexed.tokens).ok) << c.source;
     const expansion out = expand(lexed.tokens);
-    token_stream expected;
-    text_arena texts;
-    builder b(expected, texts);
-    write_compile_error(b, parsed.error);
-    EXPECT_EQ(out.tokens.size(), 9u) << source;
-    EXPECT_EQ(test::dump(out.tokens, lexed), test::dump(expected, lexed)) << source;
+    EXPECT_EQ(out.tokens.size(), 9u) << c.source;
+    EXPECT_EQ(test::dump(out.tokens, lexed), compile_error_dump(c.message, c.at)) << c.source;
   }
 }
 

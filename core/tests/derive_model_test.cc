@@ -1,5 +1,6 @@
 // The variant model: the `tandril` attribute reader, the unit check, the
 // order of faults and the documentation lines, read through the item parser.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,17 +20,16 @@ std::string unwrap_message(const std::string& reader_message) {
 std::string valid_values_of(const token_stream& ts) {
   const parse_result parsed = parse_derive_input(ts);
   if (!parsed.ok) return "parse error: " + std::string(parsed.error.text);
-  try {
-    std::string out;
-    text_arena texts;
-    for (const valid_value& v : read_variant_model(ts, parsed.input, texts).values) {
-      if (!out.empty()) out += '|';
-      out += v.literal.text;
-    }
-    return out;
-  } catch (const abort_expansion& e) {
-    return std::string("abort: ") + e.what();
-  }
+  std::string out;
+  text_arena texts;
+  if (std::optional<std::string> message = test::abort_of([&] {
+        for (const valid_value& v : read_variant_model(ts, parsed.input, texts).values) {
+          if (!out.empty()) out += '|';
+          out += v.literal.text;
+        }
+      }))
+    return "abort: " + *message;
+  return out;
 }
 
 std::string valid_values_of(const std::string& source) {
@@ -130,47 +130,27 @@ TEST(helper_attribute_reader, failure_text_is_the_unwrap_of_a_debug_error) {
             "abort: called `Result::unwrap()` on an `Err` value: Error(\"expected `=`\")");
 }
 
-// Wraps the trees [begin, end) of `ts` in an invisible group, as a
-// `macro_rules!` fragment arrives, keeping every enclosing group's size right.
-token_stream wrap_none(token_stream ts, std::size_t begin, std::size_t end) {
-  for (std::size_t i = 0; i < begin; ++i)
-    if (ts[i].kind == token_kind::group && tree_end(ts, i) >= end) ++ts[i].size;
-  token group;
-  group.kind = token_kind::group;
-  group.delim = delimiter::none;
-  group.size = static_cast<std::uint32_t>(end - begin);
-  ts.insert(ts.begin() + begin, &group, &group + 1);
-  return ts;
-}
-
-std::size_t index_of(const token_stream& ts, const char* text, std::size_t from = 0) {
-  for (std::size_t i = from; i < ts.size(); ++i)
-    if (ts[i].text == text) return i;
-  ADD_FAILURE() << "no token " << text;
-  return 0;
-}
-
+// `@(...)` is an invisible group, as a `macro_rules!` fragment arrives.
 TEST(helper_attribute_reader, looks_through_invisible_groups) {
-  const lexed_source lexed = test::lex_ok(R"(enum E { #[tandril(alias = "a", name = "n")] V })");
-  const token_stream& ts = lexed.tokens;
-  const std::size_t alias = index_of(ts, "alias");
-  const std::size_t a = index_of(ts, "\"a\"");
-  const std::size_t name = index_of(ts, "name");
-  const std::size_t n = index_of(ts, "\"n\"");
-  // $l:literal
-  EXPECT_EQ(valid_values_of(wrap_none(ts, a, a + 1)), R"("n"|"a")");
-  // $m:meta, one per item: #[tandril($a, $b)]
-  EXPECT_EQ(valid_values_of(wrap_none(wrap_none(ts, name, n + 1), alias, a + 1)), R"("n"|"a")");
-  // a literal inside a fragment inside a fragment
-  EXPECT_EQ(valid_values_of(wrap_none(wrap_none(ts, n, n + 1), n, n + 2)), R"("n"|"a")");
-  // an expression fragment holding more than a literal is still no literal
-  const lexed_source negative = test::lex_ok("enum E { #[tandril(alias = -1)] V }");
-  const token_stream& neg = negative.tokens;
-  std::size_t minus = 0;
-  while (minus < neg.size() && !neg[minus].is_punct('-')) ++minus;
-  ASSERT_LT(minus, neg.size());
-  EXPECT_EQ(valid_values_of(wrap_none(neg, minus, minus + 2)),
-            "abort: " + unwrap_message("expected literal token"));
+  const struct {
+    const char* attr;
+    const char* expected;  // valid values, or the reader's message after `!`
+  } cases[] = {
+      // $l:literal
+      {R"(#[tandril(alias = @("a"), name = "n")])", R"("n"|"a")"},
+      // $m:meta, one per item: #[tandril($a, $b)]
+      {R"(#[tandril(@(alias = "a"), @(name = "n"))])", R"("n"|"a")"},
+      // a literal inside a fragment inside a fragment
+      {R"(#[tandril(alias = "a", name = @(@("n")))])", R"("n"|"a")"},
+      // an expression fragment holding more than a literal is still no literal
+      {"#[tandril(alias = @(-1))]", "!expected literal token"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string("enum E { ") + c.attr + " V }";
+    const std::string expected =
+        c.expected[0] == '!' ? "abort: " + unwrap_message(c.expected + 1) : c.expected;
+    EXPECT_EQ(valid_values_of(test::lex_fragments(source).tokens), expected) << source;
+  }
 }
 
 TEST(variant_checks, rejects_fields_and_stops_at_the_first_fault) {
@@ -249,9 +229,8 @@ TEST(variant_model, rows_take_doc_strings_and_the_same_names) {
 }
 
 TEST(variant_model, looks_through_an_invisible_group_around_the_doc_literal) {
-  lexed_source lexed = test::lex_ok(R"(enum E { #[doc = r" via macro"] A })");
-  const std::size_t lit = index_of(lexed.tokens, "r\" via macro\"");
-  const token_stream ts = wrap_none(lexed.tokens, lit, lit + 1);
+  const lexed_source lexed = test::lex_fragments(R"(enum E { #[doc = @(r" via macro")] A })");
+  const token_stream& ts = lexed.tokens;
   const parse_result parsed = parse_derive_input(ts);
   ASSERT_TRUE(parsed.ok);
   text_arena texts;

@@ -13,21 +13,7 @@
 namespace tandril {
 namespace {
 
-// Lexes `source`, then turns every `@(...)` into an invisible group holding
-// what the parentheses held, the way a `macro_rules!` fragment arrives.
-lexed_source lex_fragments(const std::string& source) {
-  lexed_source lexed = test::lex_ok(source);
-  token_stream& ts = lexed.tokens;
-  for (std::size_t i = 0; i < ts.size(); ++i) {
-    if (!ts[i].is_punct('@') || i + 1 == ts.size() || !ts[i + 1].is_group(delimiter::parenthesis))
-      continue;
-    for (std::size_t g = 0; g < i; ++g)
-      if (ts[g].kind == token_kind::group && tree_end(ts, g) > i) --ts[g].size;
-    ts.erase(ts.begin() + static_cast<std::ptrdiff_t>(i));
-    ts[i].delim = delimiter::none;
-  }
-  return lexed;
-}
+using test::lex_fragments;
 
 // The tokens of `r`, groups shown only when invisible (`@`), a blank only
 // between two words.
@@ -188,9 +174,7 @@ TEST(item_parser, tests_attribute_paths) {
 }
 
 std::string span_text(const lexed_source& lexed, span sp) {
-  if (sp == call_site) return "call";
-  const source_position p = lexed.positions.at(sp);
-  return std::to_string(p.line) + ":" + std::to_string(p.column);
+  return sp == call_site ? "call" : position_text(lexed.positions.at(sp));
 }
 
 TEST(item_parser, rejects_what_is_no_derive_input) {

@@ -11,6 +11,7 @@
 #include "derive/expand.h"
 #include "fuzz_check.h"
 #include "syntax/builder.h"
+#include "test_util.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 
@@ -26,9 +27,7 @@ std::string repeat(const std::string& s, std::size_t n) {
   return out;
 }
 
-std::string nested(std::size_t n, const std::string& inner = "") {
-  return repeat("(", n) + inner + repeat(")", n);
-}
+using test::nested_source;
 
 std::string many_variants(std::size_t n) {
   std::string out;
@@ -40,17 +39,13 @@ enum class ends { expands, aborts, compile_errors };
 
 // What a large input must come to, and that nothing on the way recurses.
 void check_large(const token_stream& input, std::size_t span_count, ends expected) {
-  expansion result;
-  const token_stream& out = result.tokens;
-  bool aborted = false;
-  try {
-    result = expand(input);
-  } catch (const abort_expansion& e) {
-    aborted = true;
-    EXPECT_STRNE(e.what(), "");
+  const test::expand_outcome result = test::expand_catching(input);
+  const token_stream& out = result.output.tokens;
+  if (result.aborted) {
+    EXPECT_NE(result.message, "");
   }
-  EXPECT_EQ(aborted, expected == ends::aborts);
-  if (aborted) return;
+  EXPECT_EQ(result.aborted, expected == ends::aborts);
+  if (result.aborted) return;
   std::size_t errors = 0;
   EXPECT_EQ(fuzz::is_compile_errors(out, errors) && errors > 0, expected == ends::compile_errors);
   fuzz::check_expansion(input, out, span_count);
@@ -74,15 +69,16 @@ TEST(Limits, LargeSourcesLexPrintAndExpand) {
   const std::string long_value = repeat("long value ", 100000);
   const case_ cases[] = {
       {"nested groups in a variant attribute",
-       "enum E {\n #[rustfmt::skip" + nested(depth) + "]\n A,\n B,\n}", ends::expands},
-      {"nested groups in a discriminant", "enum E { A = " + nested(depth, "1") + ", B }",
+       "enum E {\n #[rustfmt::skip" + nested_source(depth) + "]\n A,\n B,\n}", ends::expands},
+      {"nested groups in a discriminant", "enum E { A = " + nested_source(depth, "1") + ", B }",
        ends::expands},
-      {"nested groups in a generic default", "enum E<T = " + nested(depth, "u8") + "> { A }",
+      {"nested groups in a generic default", "enum E<T = " + nested_source(depth, "u8") + "> { A }",
        ends::expands},
-      {"nested groups in a tuple field", "enum E { A, B" + nested(depth, "u8") + " }",
+      {"nested groups in a tuple field", "enum E { A, B" + nested_source(depth, "u8") + " }",
        ends::aborts},
-      {"nested groups in a struct", "struct S { a: " + nested(depth, "u8") + " }", ends::aborts},
-      {"nested groups where an item should be", nested(depth), ends::compile_errors},
+      {"nested groups in a struct", "struct S { a: " + nested_source(depth, "u8") + " }",
+       ends::aborts},
+      {"nested groups where an item should be", nested_source(depth), ends::compile_errors},
       {"nested brackets in an enum body",
        "enum E { " + repeat("[", depth) + repeat("]", depth) + " }", ends::compile_errors},
       {"a 1 MB alias", "enum E { #[tandril(alias = \"" + long_value + "\")] A }", ends::expands},
@@ -112,14 +108,6 @@ TEST(Limits, DeepUnbalancedSourceIsALexError) {
   }
 }
 
-// `inner` inside `depth` invisible groups, as nested macro fragments leave it.
-template <class F>
-void in_none_groups(builder& b, F inner) {
-  for (std::size_t i = 0; i < depth; ++i) b.open(delimiter::none);
-  inner(b);
-  for (std::size_t i = 0; i < depth; ++i) b.close();
-}
-
 // Token trees only a host makes: invisible groups nested deep where the
 // parser looks through them, and records whose innermost group lies.
 TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
@@ -131,7 +119,7 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
       {"around a helper attribute's meta",
        [](builder& b) {
          b.ident("enum").ident("E").open(delimiter::brace).punct("#").open(delimiter::bracket);
-         in_none_groups(b, [](builder& in) {
+         test::nest_with(b, delimiter::none, depth, [](builder& in) {
            in.ident("tandril").open(delimiter::parenthesis).ident("alias").punct("=");
            in.literal("\"x\"").close();
          });
@@ -141,18 +129,18 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
        [](builder& b) {
          b.ident("enum").ident("E").open(delimiter::brace).punct("#").open(delimiter::bracket);
          b.ident("tandril").open(delimiter::parenthesis).ident("alias").punct("=");
-         in_none_groups(b, [](builder& in) { in.literal("\"x\""); });
+         test::nest_with(b, delimiter::none, depth, [](builder& in) { in.literal("\"x\""); });
          b.close().close().ident("A").close();
        }},
       {"around a discriminant",
        [](builder& b) {
          b.ident("enum").ident("E").open(delimiter::brace).ident("A").punct("=");
-         in_none_groups(b, [](builder& in) { in.literal("1"); });
+         test::nest_with(b, delimiter::none, depth, [](builder& in) { in.literal("1"); });
          b.close();
        }},
       {"around a visibility",
        [](builder& b) {
-         in_none_groups(b, [](builder& in) { in.ident("pub"); });
+         test::nest_with(b, delimiter::none, depth, [](builder& in) { in.ident("pub"); });
          b.ident("enum").ident("E").open(delimiter::brace).ident("A").close();
        }},
   };
@@ -164,11 +152,11 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
       builder b(ts, texts);
       c.build(b);
     }
-    try {
-      const expansion out = expand(ts);
-      fuzz::check_expansion(ts, out.tokens, 1);
-    } catch (const abort_expansion& e) {
-      EXPECT_STRNE(e.what(), "");
+    const test::expand_outcome out = test::expand_catching(ts);
+    if (out.aborted) {
+      EXPECT_NE(out.message, "");
+    } else {
+      fuzz::check_expansion(ts, out.output.tokens, 1);
     }
 
     // The same records with the innermost group claiming one record too many.

@@ -177,28 +177,20 @@ TEST(print_dump, quote_escapes_for_abort_lines) {
   EXPECT_EQ(dump_quote("é"), "\"é\"");
 }
 
-token_stream nested(delimiter d, std::size_t depth) {
-  token_stream ts;
-  text_arena texts;  // the builder makes no text here: "x" is static
-  builder b(ts, texts);
-  test::nest(b, d, depth, "x");
-  return ts;
-}
-
 TEST(printer_limits, deep_groups_print_without_recursion) {
   constexpr std::size_t depth = 1000000;
-  const token_stream parens = nested(delimiter::parenthesis, depth);
+  const token_stream parens = test::nested_tokens(delimiter::parenthesis, depth, "x");
   EXPECT_TRUE(same_trees(parens, test::lex_ok(print_source(parens)).tokens));
   EXPECT_TRUE(same_trees(parens, test::lex_ok(print_pretty(parens)).tokens));
   EXPECT_EQ(test::line_count(print_dump(parens, {source_position{}}, 0)), depth + 1);
 
   // Indentation stops growing, so the output stays linear in the input.
-  const token_stream braces = nested(delimiter::brace, depth);
+  const token_stream braces = test::nested_tokens(delimiter::brace, depth, "x");
   const std::string pretty = print_pretty(braces);
   EXPECT_LT(pretty.size(), 8 * depth);
   EXPECT_TRUE(same_trees(braces, test::lex_ok(pretty).tokens));
 
-  const token_stream none = nested(delimiter::none, depth);
+  const token_stream none = test::nested_tokens(delimiter::none, depth, "x");
   EXPECT_EQ(print_source(none), "x");
   EXPECT_EQ(print_pretty(none), "x");
   EXPECT_EQ(test::line_count(print_dump(none, {source_position{}}, 0)), depth + 1);

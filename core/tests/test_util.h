@@ -1,5 +1,6 @@
 // Helpers shared by the C++ suites: source text in, token dump out, files,
-// deep nesting and tree comparison.
+// invisible groups, deep nesting, tree comparison, and (expand_outcome.h)
+// an expansion with its abort caught.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "expand_outcome.h"
 #include "syntax/builder.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -24,6 +26,22 @@ inline lexed_source lex_ok(std::string_view source) {
     ADD_FAILURE() << "lex error at " << r.error.at.line << ":" << r.error.at.column << ": "
                   << r.error.message << "\nsource: " << source;
   return std::move(r.lexed);
+}
+
+/// Lexes `source`, then turns every `@(...)` into an invisible group holding
+/// what the parentheses held, the way a `macro_rules!` fragment arrives.
+inline lexed_source lex_fragments(const std::string& source) {
+  lexed_source lexed = lex_ok(source);
+  token_stream& ts = lexed.tokens;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    if (!ts[i].is_punct('@') || i + 1 == ts.size() || !ts[i + 1].is_group(delimiter::parenthesis))
+      continue;
+    for (std::size_t g = 0; g < i; ++g)
+      if (ts[g].kind == token_kind::group && tree_end(ts, g) > i) --ts[g].size;
+    ts.erase(ts.begin() + static_cast<std::ptrdiff_t>(i));
+    ts[i].delim = delimiter::none;
+  }
+  return lexed;
 }
 
 /// The token dump of `ts`, spans read from `src`, no indentation.
@@ -47,11 +65,37 @@ inline std::size_t line_count(const std::string& s) {
   return n;
 }
 
+/// `depth` groups of `d`, one inside the other, around what `inner(b)` builds.
+template <class F>
+void nest_with(builder& b, delimiter d, std::size_t depth, F inner) {
+  for (std::size_t i = 0; i < depth; ++i) b.open(d);
+  inner(b);
+  for (std::size_t i = 0; i < depth; ++i) b.close();
+}
+
 /// `depth` groups of `d`, one inside the other, around the identifier `inner`.
 inline void nest(builder& b, delimiter d, std::size_t depth, std::string_view inner) {
-  for (std::size_t i = 0; i < depth; ++i) b.open(d);
-  b.ident(inner);
-  for (std::size_t i = 0; i < depth; ++i) b.close();
+  nest_with(b, d, depth, [inner](builder& in) { in.ident(inner); });
+}
+
+/// The same as a stream of its own; `inner` must be static text, as no
+/// arena outlives the call.
+inline token_stream nested_tokens(delimiter d, std::size_t depth, std::string_view inner) {
+  token_stream ts;
+  text_arena texts;  // the builder makes no text for an identifier it is given
+  builder b(ts, texts);
+  nest(b, d, depth, inner);
+  return ts;
+}
+
+/// `depth` parentheses, one inside the other, around `inner`, as source text.
+inline std::string nested_source(std::size_t depth, const std::string& inner = "") {
+  std::string out;
+  out.reserve(2 * depth + inner.size());
+  out.append(depth, '(');
+  out += inner;
+  out.append(depth, ')');
+  return out;
 }
 
 /// Kinds, texts, spacing and structure alike; spans left out.

@@ -11,8 +11,9 @@ not Full_Composition_Exclusion. Hangul syllables are left out; normalize.cc
 composes and decomposes them arithmetically.
 
 rustc may follow a newer Unicode version than the package: RUSTC_ADDITIONS
-holds what rustc 1.95 does beyond it, read off the compiler (see
-tools/tests/nfc_check/README.md), in the form of UnicodeData.txt fields.
+holds what rustc 1.95 does beyond it, read off the compiler by
+`check_nfc.py --additions` (beside this file), in the form of
+UnicodeData.txt fields.
 """
 import os
 import sys

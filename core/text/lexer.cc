@@ -737,10 +737,6 @@ void lexer::open_group(delimiter d) {
   ++pos_;
 }
 
-std::string show_position(source_position p) {
-  return std::to_string(p.line) + ":" + std::to_string(p.column);
-}
-
 bool lexer::close_group(delimiter d) {
   std::string closer(1, close_char(d));
   if (open_.empty()) return fail(pos_, "unexpected closing delimiter: `" + closer + "`");
@@ -748,7 +744,7 @@ bool lexer::close_group(delimiter d) {
   if (g.delim != d)
     return fail(pos_, "mismatched closing delimiter: `" + closer + "` (unclosed `" +
                           std::string(1, open_char(g.delim)) + "` at " +
-                          show_position(out_.positions[g.sp]) + ")");
+                          position_text(out_.positions[g.sp]) + ")");
   g.size = static_cast<std::uint32_t>(out_.tokens.size() - open_.back() - 1);
   open_.pop_back();
   ++pos_;
@@ -847,6 +843,10 @@ lex_result lex(std::string_view source) {
   lexer_detail::lexer l(source, result.lexed, result.error);
   result.ok = l.run();
   return result;
+}
+
+std::string position_text(source_position p) {
+  return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
 }  // namespace tandril

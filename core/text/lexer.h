@@ -41,4 +41,7 @@ struct lex_result {
 /// Lexes `source`.
 lex_result lex(std::string_view source);
 
+/// `L:C`, as messages write a position.
+std::string position_text(source_position p);
+
 }  // namespace tandril

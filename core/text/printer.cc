@@ -25,9 +25,7 @@ void append_span(std::string& out, span sp, const std::vector<source_position>& 
   } else if (positions[sp].line == 0) {
     out += "call";
   } else {
-    out += std::to_string(positions[sp].line);
-    out += ':';
-    out += std::to_string(positions[sp].column);
+    out += position_text(positions[sp]);
   }
 }
 

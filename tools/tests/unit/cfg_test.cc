@@ -70,33 +70,31 @@ cfg_set options() {
 }
 
 /// Lexes `#[cfg(PREDICATE)]` and evaluates what the parentheses hold.
-bool evaluate(const std::string& predicate, bool& holds, cfg_error& error, lexed_source& src) {
+cfg_result evaluate(const std::string& predicate, lexed_source& src) {
   lex_result lexed = lex("#[cfg(" + predicate + ")]");
   if (!lexed.ok) ADD_FAILURE() << lexed.error.message;
   src = std::move(lexed.lexed);
   std::size_t paren = 3;  // `#`, `[`, `cfg`, then the group
   cfg_set set = options();
-  return eval_cfg(contents(src.tokens, paren), src.tokens[paren].sp, set, holds, error);
+  return eval_cfg(contents(src.tokens, paren), src.tokens[paren].sp, set);
 }
 
 TEST(cfg_eval, table) {
   for (const eval_case& c : eval_cases) {
     lexed_source src;
-    bool holds = !c.holds;
-    cfg_error error;
-    ASSERT_TRUE(evaluate(c.predicate, holds, error, src)) << c.predicate << ": " << error.message;
-    EXPECT_EQ(holds, c.holds) << c.predicate;
+    const cfg_result r = evaluate(c.predicate, src);
+    ASSERT_TRUE(r.ok) << c.predicate << ": " << r.error.message;
+    EXPECT_EQ(r.holds, c.holds) << c.predicate;
   }
 }
 
 TEST(cfg_eval, errors_name_their_place) {
   for (const error_case& c : error_cases) {
     lexed_source src;
-    bool holds;
-    cfg_error error;
-    ASSERT_FALSE(evaluate(c.predicate, holds, error, src)) << c.predicate;
-    EXPECT_EQ(error.message, c.message) << c.predicate;
-    EXPECT_EQ(src.positions[error.at].column, c.column) << c.predicate;
+    const cfg_result r = evaluate(c.predicate, src);
+    ASSERT_FALSE(r.ok) << c.predicate;
+    EXPECT_EQ(r.error.message, c.message) << c.predicate;
+    EXPECT_EQ(src.positions[r.error.at].column, c.column) << c.predicate;
   }
 }
 
@@ -107,10 +105,9 @@ TEST(cfg_eval, deep_nesting_needs_no_recursion) {
   predicate += "unix";
   predicate.append(depth, ')');
   lexed_source src;
-  bool holds = false;
-  cfg_error error;
-  ASSERT_TRUE(evaluate(predicate, holds, error, src)) << error.message;
-  EXPECT_TRUE(holds);
+  const cfg_result r = evaluate(predicate, src);
+  ASSERT_TRUE(r.ok) << r.error.message;
+  EXPECT_TRUE(r.holds);
 }
 
 TEST(cfg_eval, options_come_from_the_filler_only_when_asked) {
@@ -129,29 +126,33 @@ TEST(cfg_eval, options_come_from_the_filler_only_when_asked) {
 struct spec_case {
   const char* spec;
   bool ok;
-  const char* name;
-  const char* value;  // null: a plain name
+  const char* name;    // what is set, when `ok`
+  const char* value;   // null: a plain name
+  std::size_t column;  // where the fault is, when not `ok`
 };
 
 const spec_case spec_cases[] = {
-    {"unix", true, "unix", nullptr},
-    {"feature=\"std\"", true, "feature", "std"},
-    {"target_os=\"linux\"", true, "target_os", "linux"},
-    {"r#x", true, "x", nullptr},
-    {"feature=std", false, nullptr, nullptr},
-    {"a::b", false, nullptr, nullptr},
-    {"=\"x\"", false, nullptr, nullptr},
-    {"", false, nullptr, nullptr},
-    {"feature=\"std", false, nullptr, nullptr},
+    {"unix", true, "unix", nullptr, 0},
+    {"feature=\"std\"", true, "feature", "std", 0},
+    {"target_os=\"linux\"", true, "target_os", "linux", 0},
+    {"r#x", true, "x", nullptr, 0},
+    {"feature=std", false, nullptr, nullptr, 8},
+    {"a::b", false, nullptr, nullptr, 2},
+    {"=\"x\"", false, nullptr, nullptr, 1},
+    {"", false, nullptr, nullptr, 1},
+    {"feature=\"std", false, nullptr, nullptr, 8},
 };
 
 TEST(cfg_spec, rustc_syntax) {
   for (const spec_case& c : spec_cases) {
     cfg_set set;
-    std::string error;
-    std::size_t column;
-    EXPECT_EQ(add_cfg_spec(c.spec, set, error, column), c.ok) << c.spec;
-    if (!c.ok) continue;
+    const spec_result r = add_cfg_spec(c.spec, set);
+    EXPECT_EQ(r.ok, c.ok) << c.spec;
+    if (!c.ok) {
+      EXPECT_EQ(r.error.message, "expected `key` or `key=\"value\"`") << c.spec;
+      EXPECT_EQ(r.error.column, c.column) << c.spec;
+      continue;
+    }
     EXPECT_TRUE(c.value ? set.has(c.name, c.value) : set.has(c.name)) << c.spec;
   }
 }

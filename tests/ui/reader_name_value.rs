@@ -1,9 +1,0 @@
-use tandril::Tandril;
-
-#[derive(Tandril)]
-enum Mode {
-    #[tandril = "fast"]
-    Fast,
-}
-
-fn main() {}

@@ -1,6 +1,0 @@
-use tandril::Tandril;
-
-#[derive(Tandril)]
-struct Unit;
-
-fn main() {}
