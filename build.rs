@@ -186,8 +186,7 @@ fn text_var(name: &str) -> Option<String> {
         Ok(value) => Some(value),
         Err(env::VarError::NotPresent) => None,
         Err(env::VarError::NotUnicode(raw)) => fail(format_args!(
-            "{name}={:?} is not valid UTF-8; tandril reads it as text, as other native crates do",
-            raw.to_string_lossy()
+            "{name}={raw:?} is not valid UTF-8; tandril reads it as text, as other native crates do"
         )),
     }
 }
@@ -222,7 +221,8 @@ pub struct Tool {
     wrapper: Option<PathBuf>,
     program: PathBuf,
     args: Vec<OsString>,
-    env: Vec<(OsString, OsString)>,
+    /// Names and values in turn.
+    env: Vec<OsString>,
     origin: String,
 }
 
@@ -315,8 +315,10 @@ impl Tool {
             None => Command::new(&self.program),
         };
         cmd.current_dir(root).args(&self.args).args(args);
-        for (name, value) in &self.env {
-            cmd.env(name, value);
+        let mut i = 1;
+        while i < self.env.len() {
+            cmd.env(&self.env[i - 1], &self.env[i]);
+            i += 2;
         }
         cmd
     }
@@ -522,9 +524,7 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&
     if output.status.success() {
         return;
     }
-    // cl.exe writes its diagnostics to standard output.
-    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
-    text.push_str(&String::from_utf8_lossy(&output.stdout));
+    let text = diagnostics(&output);
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag names it.
     if text.contains("tandril-needs-cpp17") || text.contains("c++17") {
@@ -542,14 +542,21 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&
     }
 }
 
+/// What a tool said: cl.exe and lib.exe write their diagnostics to standard
+/// output.
+fn diagnostics(output: &std::process::Output) -> String {
+    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
+    text.push_str(&String::from_utf8_lossy(&output.stdout));
+    text
+}
+
 fn run_archiver(archiver: &Tool, mut archive: Command) {
     match archive.output() {
         Ok(o) if o.status.success() => {}
         Ok(o) => fail(format_args!(
-            "{archiver} could not archive the core: {}:\n{}{}",
+            "{archiver} could not archive the core: {}:\n{}",
             o.status,
-            String::from_utf8_lossy(&o.stderr),
-            String::from_utf8_lossy(&o.stdout)
+            diagnostics(&o)
         )),
         Err(e) => fail(format_args!(
             "{archiver} could not archive the core: it could not be run ({e})"
@@ -570,7 +577,10 @@ fn cxx_stdlib(host: &str) -> Option<String> {
                 ));
             }
         }
-        return Some(setting.value).filter(|name| !name.is_empty());
+        if setting.value.is_empty() {
+            return None;
+        }
+        return Some(setting.value);
     }
     if host.contains("msvc") {
         return None;

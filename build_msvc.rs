@@ -68,11 +68,13 @@ impl Toolset {
     pub fn tool(&self, exe: &str) -> Tool {
         let mut env = Vec::new();
         if let Some(include) = &self.include {
-            env.push((OsString::from("INCLUDE"), include.clone()));
+            env.push(OsString::from("INCLUDE"));
+            env.push(include.clone());
             let mut dirs = vec![self.bin.clone()];
             dirs.extend(env::split_paths(&env::var_os("PATH").unwrap_or_default()));
             if let Ok(joined) = env::join_paths(dirs) {
-                env.push((OsString::from("PATH"), joined));
+                env.push(OsString::from("PATH"));
+                env.push(joined);
             }
         }
         Tool {

@@ -1233,7 +1233,7 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         ("not-utf-8", |h| {
             use std::os::unix::ffi::OsStringExt;
             h.set("CXX_x86_64-unknown-linux-gnu", OsString::from_vec(b"g\xffg".to_vec()));
-        }, &["CXX_x86_64-unknown-linux-gnu=\"g\u{fffd}g\" is not valid UTF-8"]),
+        }, &["CXX_x86_64-unknown-linux-gnu=\"g\\xFFg\" is not valid UTF-8"]),
     ];
     for &(name, setup, fragments) in cases {
         let mut host = Host::unix(name);
