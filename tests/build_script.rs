@@ -1305,7 +1305,9 @@ fn a_user_crate_builds_through_cargo_as_the_variables_say() {
     fs::write(user.join("src/main.rs"), main).expect("main.rs");
 
     let spaced_cxx = spaced.display().to_string();
-    let cases: [(&str, Vec<(&str, String)>, &str); 3] = [
+    /// A name, the variables set and the build-override profile.
+    type Case<'a> = (&'a str, Vec<(&'a str, String)>, &'a str);
+    let cases: [Case; 3] = [
         (
             "cross",
             vec![("CXX", target.display().to_string()), ("HOST_CXX", "g++".into())],
