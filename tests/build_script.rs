@@ -1159,85 +1159,136 @@ fn other_hosts_read_the_variables_as_cc_does() {
 
 #[test]
 fn nonsense_in_a_variable_gets_a_message_naming_it() {
-    type Case = (&'static str, fn(&mut Host), &'static [&'static str]);
+    use std::os::unix::ffi::OsStringExt;
+    type Case = (
+        &'static str,
+        &'static [(&'static str, &'static str)],
+        &'static [&'static str],
+    );
+    // A relative path is taken from the package's folder, as cargo runs
+    // build scripts there.
     let cases: &[Case] = &[
-        ("empty-cxx", |h| {
-            h.set("CXX", "");
-        }, &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"]),
-        ("blank-host-cxx", |h| {
-            h.set("HOST_CXX", "   ").set("CXX", "g++");
-        }, &["HOST_CXX=\"   \" names no program"]),
-        ("missing-compiler", |h| {
-            h.set("HOST_CXX", "no-such-c++");
-        }, &[
+        (
+            "empty-cxx",
+            &[("CXX", "")],
+            &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"],
+        ),
+        (
+            "blank-host-cxx",
+            &[("HOST_CXX", "   "), ("CXX", "g++")],
+            &["HOST_CXX=\"   \" names no program"],
+        ),
+        (
+            "missing-compiler",
+            &[("HOST_CXX", "no-such-c++")],
+            &[
             "`no-such-c++` (from HOST_CXX=\"no-such-c++\") could not be run (No such file or directory",
             "install one (g++ 8 or later, clang++ 7 or later) or set CXX to one",
-        ]),
-        // Taken from the package's folder, as cargo runs build scripts there.
-        ("relative-compiler", |h| {
-            h.set("CXX", "tools/g++ -m64");
-        }, &[concat!("`", env!("CARGO_MANIFEST_DIR"), "/tools/g++` (from CXX=\"tools/g++ -m64\") could not be run")]),
-        ("a-folder", |h| {
-            h.set("CXX", "..");
-        }, &["(from CXX=\"..\") could not be run (Permission denied"]),
-        ("missing-cache", |h| {
-            h.set("RUSTC_WRAPPER", "/nowhere/sccache");
-        }, &[
+        ],
+        ),
+        (
+            "relative-compiler",
+            &[("CXX", "tools/g++ -m64")],
+            &[concat!("`", env!("CARGO_MANIFEST_DIR"), "/tools/g++` (from CXX=\"tools/g++ -m64\") could not be run")],
+        ),
+        (
+            "a-folder",
+            &[("CXX", "..")],
+            &["(from CXX=\"..\") could not be run (Permission denied"],
+        ),
+        (
+            "missing-cache",
+            &[("RUSTC_WRAPPER", "/nowhere/sccache")],
+            &[
             "`/nowhere/sccache c++` (the default compiler, as CXX is not set, through \
              RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
-        ]),
-        ("failing-compiler", |h| {
-            h.set("CXX", "broken-g++").set("CXXFLAGS", "-fbogus");
-        }, &[
+        ],
+        ),
+        (
+            "failing-compiler",
+            &[("CXX", "broken-g++"), ("CXXFLAGS", "-fbogus")],
+            &[
             "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed:",
             "g++: error: unrecognized option '-fbogus'",
-        ]),
-        ("target-compiler", |h| {
-            h.set("CXX", "target-g++");
-        }, &["compiling the C++ core with `target-g++` (from CXX=\"target-g++\") failed:\ntarget-g++: this compiler"]),
-        ("cxxflags-cpp14", |h| {
-            h.set("CXXFLAGS", "-O2 -std=c++14");
-        }, &[
+        ],
+        ),
+        (
+            "target-compiler",
+            &[("CXX", "target-g++")],
+            &["compiling the C++ core with `target-g++` (from CXX=\"target-g++\") failed:\ntarget-g++: this compiler"],
+        ),
+        (
+            "cxxflags-cpp14",
+            &[("CXXFLAGS", "-O2 -std=c++14")],
+            &[
             "tandril's core is C++17, and CXXFLAGS=\"-O2 -std=c++14\" turns C++17 off with `-std=c++14`, which comes \
              after the build's `-std=c++17`; remove it, or set HOST_CXXFLAGS, which is read first, to the flags for \
              builds on this host",
-        ]),
-        ("host-cxxflags-ansi", |h| {
-            h.set("HOST_CXXFLAGS", "-std=c++17 -ansi");
-        }, &["HOST_CXXFLAGS=\"-std=c++17 -ansi\" turns C++17 off with `-ansi`, which comes after the build's \
-              `-std=c++17`; remove it\n"]),
-        ("empty-ar", |h| {
-            h.set("AR", "");
-        }, &["AR=\"\" names no program; unset it, or set it to an archiver"]),
-        ("missing-ar", |h| {
-            h.set("HOST_AR", "no-such-ar");
-        }, &["`no-such-ar` (from HOST_AR=\"no-such-ar\") could not archive the core: it could not be run (No such file"]),
-        ("failing-ar", |h| {
-            h.set("AR", "broken-ar");
-        }, &["`broken-ar` (from AR=\"broken-ar\") could not archive the core: exit status: 1:\nar: read-only file system"]),
-        ("stdlib-with-a-space", |h| {
-            h.set("CXXSTDLIB", "std c++");
-        }, &["CXXSTDLIB=\"std c++\" is not the name of a library: set it to one, such as stdc++ or c++, or to nothing"]),
-        ("blank-stdlib", |h| {
-            h.set("HOST_CXXSTDLIB", "  ");
-        }, &["HOST_CXXSTDLIB=\"  \" is not the name of a library"]),
-        ("stdlib-with-a-kind", |h| {
-            h.set("CXXSTDLIB", "static=stdc++");
-        }, &["CXXSTDLIB=\"static=stdc++\" is not the name of a library"]),
-        ("opt-level", |h| {
-            h.set("OPT_LEVEL", "fast");
-        }, &["OPT_LEVEL=\"fast\" is none of the levels cargo gives (0, 1, 2, 3, s, z)"]),
-        ("debug", |h| {
-            h.set("DEBUG", "");
-        }, &["DEBUG=\"\" is neither of the values cargo gives (true, false)"]),
-        ("not-utf-8", |h| {
-            use std::os::unix::ffi::OsStringExt;
-            h.set("CXX_x86_64-unknown-linux-gnu", OsString::from_vec(b"g\xffg".to_vec()));
-        }, &["CXX_x86_64-unknown-linux-gnu=\"g\\xFFg\" is not valid UTF-8"]),
+        ],
+        ),
+        (
+            "host-cxxflags-ansi",
+            &[("HOST_CXXFLAGS", "-std=c++17 -ansi")],
+            &["HOST_CXXFLAGS=\"-std=c++17 -ansi\" turns C++17 off with `-ansi`, which comes after the build's \
+              `-std=c++17`; remove it\n"],
+        ),
+        (
+            "empty-ar",
+            &[("AR", "")],
+            &["AR=\"\" names no program; unset it, or set it to an archiver"],
+        ),
+        (
+            "missing-ar",
+            &[("HOST_AR", "no-such-ar")],
+            &["`no-such-ar` (from HOST_AR=\"no-such-ar\") could not archive the core: it could not be run (No such file"],
+        ),
+        (
+            "failing-ar",
+            &[("AR", "broken-ar")],
+            &["`broken-ar` (from AR=\"broken-ar\") could not archive the core: exit status: 1:\nar: read-only file system"],
+        ),
+        (
+            "stdlib-with-a-space",
+            &[("CXXSTDLIB", "std c++")],
+            &["CXXSTDLIB=\"std c++\" is not the name of a library: set it to one, such as stdc++ or c++, or to nothing"],
+        ),
+        (
+            "blank-stdlib",
+            &[("HOST_CXXSTDLIB", "  ")],
+            &["HOST_CXXSTDLIB=\"  \" is not the name of a library"],
+        ),
+        (
+            "stdlib-with-a-kind",
+            &[("CXXSTDLIB", "static=stdc++")],
+            &["CXXSTDLIB=\"static=stdc++\" is not the name of a library"],
+        ),
+        (
+            "opt-level",
+            &[("OPT_LEVEL", "fast")],
+            &["OPT_LEVEL=\"fast\" is none of the levels cargo gives (0, 1, 2, 3, s, z)"],
+        ),
+        (
+            "debug",
+            &[("DEBUG", "")],
+            &["DEBUG=\"\" is neither of the values cargo gives (true, false)"],
+        ),
     ];
-    for &(name, setup, fragments) in cases {
+    let not_utf_8 = (
+        "not-utf-8",
+        "CXX_x86_64-unknown-linux-gnu=\"g\\xFFg\" is not valid UTF-8",
+    );
+    for (name, vars, fragments) in cases
+        .iter()
+        .copied()
+        .chain([(not_utf_8.0, &[][..], &[not_utf_8.1][..])])
+    {
         let mut host = Host::unix(name);
-        setup(&mut host);
+        for (key, value) in vars {
+            host.set(key, value);
+        }
+        if name == not_utf_8.0 {
+            host.set("CXX_x86_64-unknown-linux-gnu", OsString::from_vec(b"g\xffg".to_vec()));
+        }
         let run = host.run();
         let stderr = run.stderr();
         assert_eq!(
