@@ -161,8 +161,12 @@ row() {
   name=$1
   expect=$2
   shift 2
-  cc=$(run cc "$name" "$@")
-  ours=$(run ours "$name" "$@")
+  # Side by side: the two probes share nothing but the stand-ins.
+  run cc "$name" "$@" >"$work/logs/$name.cc.summary" &
+  run ours "$name" "$@" >"$work/logs/$name.ours.summary"
+  wait
+  cc=$(cat "$work/logs/$name.cc.summary")
+  ours=$(cat "$work/logs/$name.ours.summary")
   rows=$((rows + 1))
   case "$expect" in
     same) [ "$cc" = "$ours" ] && verdict="same" || verdict="MISMATCH" ;;
