@@ -35,7 +35,9 @@ bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t spa
       case TANDRIL_GROUP: {
         std::size_t limit = ends.empty() ? records.size() : ends.back();
         if (r.flag > TANDRIL_NONE || static_cast<std::size_t>(r.size) > limit - i - 1) return false;
+        if (r.span_close >= span_count) return false;
         t.kind = token_kind::group;
+        t.close = r.span_close;
         t.delim = static_cast<delimiter>(r.flag);
         t.size = r.size;
         ends.push_back(i + 1 + r.size);
@@ -65,7 +67,8 @@ bool same_record(const tandril_token& r, const token& t) {
   if (r.span != t.sp || r.kind != static_cast<std::uint8_t>(t.kind)) return false;
   switch (t.kind) {
     case token_kind::group:
-      return r.flag == static_cast<std::uint8_t>(t.delim) && r.size == t.size;
+      return r.flag == static_cast<std::uint8_t>(t.delim) && r.size == t.size &&
+             r.span_close == t.close;
     case token_kind::punct:
       return r.flag == static_cast<std::uint8_t>(t.spacing_) &&
              r.ch == static_cast<std::uint8_t>(t.ch);

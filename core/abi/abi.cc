@@ -68,7 +68,9 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
         if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
         std::size_t limit = group_ends.empty() ? count : group_ends.back();
         if (r.size >= limit - i) throw bad_records("group size out of range");
+        if (r.span_close >= span_count) throw bad_records("span index out of range");
         t.kind = token_kind::group;
+        t.close = r.span_close;
         t.delim = static_cast<delimiter>(r.flag);
         t.size = r.size;
         group_ends.push_back(i + 1 + r.size);
@@ -117,12 +119,17 @@ void fault_before_expand(const token_stream& input) {
 }
 
 // After encoding: records the binding must refuse.
-void fault_after_encode(const token_stream& input, output_storage& s) {
+void fault_after_encode(const token_stream& input, output_storage& s, tandril_output* out) {
   if (s.records.empty()) return;
+  if (input_names(input, "tandril_fault_null_tokens")) out->tokens = nullptr;
   if (input_names(input, "tandril_fault_bad_span")) s.records[0].span = 0xffffffffu;
   if (input_names(input, "tandril_fault_bad_size")) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = static_cast<std::uint32_t>(s.records.size());
+  }
+  if (input_names(input, "tandril_fault_largest_size")) {
+    s.records[0].kind = TANDRIL_GROUP;
+    s.records[0].size = 0xffffffffu;  // one more than it is wraps on a 32-bit host
   }
   if (input_names(input, "tandril_fault_bad_utf8"))
     for (tandril_token& r : s.records)
@@ -135,7 +142,7 @@ void fault_after_encode(const token_stream& input, output_storage& s) {
 }
 #else
 void fault_before_expand(const token_stream&) {}
-void fault_after_encode(const token_stream&, output_storage&) {}
+void fault_after_encode(const token_stream&, output_storage&, tandril_output*) {}
 #endif
 
 }  // namespace
@@ -154,9 +161,9 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
     fault_before_expand(input);
     s->result = expand(input);
     encode(*s);
-    fault_after_encode(input, *s);
     out->tokens = s->records.data();
     out->token_count = s->records.size();
+    fault_after_encode(input, *s, out);
     return TANDRIL_OK;
   } catch (const abort_expansion& e) {
     return fail(out, s, e.message(), {});

@@ -8,6 +8,7 @@
 #include "derive/variant_model.h"
 #include "syntax/builder.h"
 #include "syntax/item.h"
+#include "syntax/size_math.h"
 
 namespace tandril {
 
@@ -20,8 +21,8 @@ abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(
 abort_expansion::~abort_expansion() { delete[] text_; }
 
 void abort_expansion::assign(std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) size_ += part.size();
-  text_ = new char[size_ + 1];
+  for (std::string_view part : parts) size_ = add_sizes(size_, part.size());
+  text_ = new char[add_sizes(size_, 1)];
   char* at = text_;
   for (std::string_view part : parts)
     for (char c : part) *at++ = c;
@@ -46,7 +47,9 @@ expansion expand(const token_stream& input) {
   // parse arm, the two value lists and the description row take about 25,
   // per variant the display arm and its row about 23, per line of
   // documentation 2.
-  b.reserve(256 + 25 * model.values.size() + 23 * item.variants.size() + 2 * model.docs.size());
+  std::size_t tokens = add_sizes(256, multiply_sizes(25, model.values.size()));
+  tokens = add_sizes(tokens, multiply_sizes(23, item.variants.size()));
+  b.reserve(add_sizes(tokens, multiply_sizes(2, model.docs.size())));
   write_from_str_impl(b, input, item, model);
   write_display_impl(b, input, item, model);
   write_listing_impl(b, input, item, model);

@@ -2,6 +2,8 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 namespace {
 
@@ -112,7 +114,9 @@ builder& builder::lifetime(std::string_view name) {
 
 builder& builder::open(delimiter d, span sp) {
   open_.push_back(out_.size());
-  push(token_kind::group, sp).delim = d;
+  token& t = push(token_kind::group, sp);
+  t.delim = d;
+  t.close = sp;
   return *this;
 }
 
@@ -120,7 +124,12 @@ builder& builder::close() {
   if (open_.empty()) throw internal_error("close without open");
   std::size_t at = open_.back();
   open_.pop_back();
-  out_[at].size = static_cast<std::uint32_t>(out_.size() - at - 1);
+  out_[at].size = record_count(out_.size() - at - 1);
+  return *this;
+}
+
+builder& builder::reserve(std::size_t more) {
+  out_.reserve(add_sizes(out_.size(), more));
   return *this;
 }
 
@@ -157,7 +166,7 @@ builder& builder::insert(token_range r) {
 }
 
 std::string_view quote_string(std::string_view value, text_arena& texts) {
-  char* at = texts.room(4 * value.size() + 2);
+  char* at = texts.room(add_sizes(multiply_sizes(4, value.size()), 2));
   return texts.keep(at, write_quoted(value, at));
 }
 

@@ -22,7 +22,7 @@ class builder {
   builder& punct(std::string_view form, span sp = call_site);
   /// A lifetime: `'` joint, then the identifier `name`, both at the call site.
   builder& lifetime(std::string_view name);
-  /// Opens a group; every open needs its close.
+  /// Opens a group, `sp` its span and its closing delimiter's; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
   /// A literal token from its source text, which must outlive the stream.
@@ -43,10 +43,7 @@ class builder {
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
   /// Room for `more` tokens: fresh memory is what a large expansion pays for,
   /// so the generators say up front how much they will write.
-  builder& reserve(std::size_t more) {
-    out_.reserve(out_.size() + more);
-    return *this;
-  }
+  builder& reserve(std::size_t more);
 
  private:
   token& push(token_kind kind, span sp);

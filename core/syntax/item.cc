@@ -240,8 +240,11 @@ bool path_is(const attribute& a, std::string_view name) {
          a.path[a.path.begin].is_ident(name);
 }
 
-parse_result parse_derive_input(const token_stream& ts) {
+namespace {
+
+parse_result parse_reading(const token_stream& ts, bool async_closures, bool& async_bar) {
   detail::parse_state state(ts);
+  state.async_closures = async_closures;
   // An item that came whole through a fragment arrives as one invisible group.
   const token_range item = strip_invisible(whole(ts));
   detail::cursor c(state, item.begin, item.end, call_site);
@@ -251,7 +254,22 @@ parse_result parse_derive_input(const token_stream& ts) {
     result.error = state.error;
     result.texts = std::move(state.texts);
   }
+  async_bar = state.async_bar;
   return result;
+}
+
+}  // namespace
+
+// The derive cannot know the edition, so `async |` is read first as edition
+// 2015 reads it, an identifier and an operator; that reading fails on every
+// async closure whose parameters hold a comma, and agrees with the closure's
+// on every other. Only then is the closure tried, and its fault is the one
+// reported when both fail, as later editions are the common case.
+parse_result parse_derive_input(const token_stream& ts) {
+  bool async_bar = false;
+  parse_result result = parse_reading(ts, false, async_bar);
+  if (result.ok || !async_bar) return result;
+  return parse_reading(ts, true, async_bar);
 }
 
 }  // namespace tandril

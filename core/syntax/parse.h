@@ -18,19 +18,24 @@ struct parse_state {
   const token_stream& ts;
   parse_message error;
   text_arena texts;  // for messages that are not static text
+  // `async |`: an async closure (true), or `async` an identifier, as on
+  // edition 2015 (false); `async_bar` records that the input held one.
+  bool async_closures = false;
+  bool async_bar = false;
 };
 
 /// Where the parser stands in a run of sibling trees (the whole input, or a
 /// group's contents), where the run ends, and the span that an "unexpected
-/// end of input" points at: the enclosing group, or the call site. Steps are
-/// in tokens; `skip_tree` steps over a whole group.
+/// end of input" points at: the enclosing group's closing delimiter, as in
+/// rustc, or the call site. Steps are in tokens; `skip_tree` steps over a
+/// whole group.
 class cursor {
  public:
   cursor(parse_state& state, std::size_t pos, std::size_t end, span eof)
       : st_(&state), pos_(pos), end_(end), eof_(eof) {}
 
   /// The contents of the group at the cursor.
-  cursor inside() const { return {*st_, pos_ + 1, tree_end(ts(), pos_), ts()[pos_].sp}; }
+  cursor inside() const { return {*st_, pos_ + 1, tree_end(ts(), pos_), ts()[pos_].close}; }
 
   const token_stream& ts() const { return st_->ts; }
   parse_state& state() const { return *st_; }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 namespace {
 
@@ -53,7 +55,7 @@ std::string_view text_arena::keep(const char* begin, const char* end) {
 
 std::string_view text_arena::join(std::string_view head, std::string_view tail) {
   if (head.empty() && tail.empty()) return {};
-  char* at = room(head.size() + tail.size());
+  char* at = room(add_sizes(head.size(), tail.size()));
   char* end = at;
   for (char c : head) *end++ = c;
   for (char c : tail) *end++ = c;

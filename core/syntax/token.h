@@ -32,6 +32,7 @@ struct token {
   char ch = 0;                        // punctuation only: one ASCII character
   span sp = call_site;
   std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
+  span close = call_site;  // groups only: the closing delimiter (`sp` is the whole group)
   std::string_view text;   // identifiers (raw ones keep `r#`) and literals, as written
 
   bool is_group(delimiter d) const { return kind == token_kind::group && delim == d; }

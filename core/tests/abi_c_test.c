@@ -50,9 +50,32 @@ int main(void) {
   tandril_release(&out);
   input[2].size = 1;
 
-  /* A span index past the table. */
+  /* A span index past the table, and a closing span past it. */
   CHECK(tandril_expand(input, 4, 2, &out) == TANDRIL_FAILED);
   tandril_release(&out);
+  input[2].span_close = 5;
+  CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_FAILED);
+  tandril_release(&out);
+  input[2].span_close = 0;
+
+  /* enum E { A = }: the end of the braces' contents is their closing
+   * delimiter, which the compile error's message carries. */
+  {
+    tandril_token eq[5];
+    size_t i, at_close = 0;
+    memcpy(eq, input, sizeof input);
+    memset(&eq[4], 0, sizeof eq[4]);
+    eq[4].kind = TANDRIL_PUNCT;
+    eq[4].ch = '=';
+    eq[4].span = 5;
+    eq[2].size = 2;
+    eq[2].span_close = 6;
+    CHECK(tandril_expand(eq, 5, 7, &out) == TANDRIL_OK);
+    for (i = 0; i < out.token_count; i++)
+      if (out.tokens[i].kind == TANDRIL_LITERAL && out.tokens[i].span == 6) at_close++;
+    CHECK(at_close == 1);
+    tandril_release(&out);
+  }
 
   /* Text that is not UTF-8. */
   input[3].text = "\xc3\x28";
