@@ -17,7 +17,8 @@ namespace tandril::fuzz::abi {
 
 // u32 span_count, u8 flags, u16 record count
 inline constexpr std::size_t header_size = 7;
-// kind, flag, ch, mode, u32 span, u32 size, u32 text offset, u32 text length
+// kind, flag, ch, mode, u32 span, u32 size, u32 text offset, u32 text length;
+// a group, which has no text, reads its closing span from the length's place
 inline constexpr std::size_t record_size = 20;
 
 inline constexpr std::uint8_t flag_null_records = 1;  // pass no array when there are no records
@@ -61,6 +62,7 @@ inline call decode(const std::uint8_t* data, std::size_t size) {
     if (len > pool_len - off) len = pool_len - off;
     t.text = (r[3] & mode_null_text) ? nullptr : reinterpret_cast<const char*>(pool + off);
     t.text_len = len;
+    if (t.kind == TANDRIL_GROUP) t.span_close = read_u32(r + 16);
   }
   return c;
 }
@@ -88,7 +90,7 @@ inline std::vector<std::uint8_t> encode(const token_stream& ts, std::uint32_t sp
     put32(t.sp);
     put32(t.size);
     put32(pool.size());
-    put32(t.text.size());
+    put32(t.kind == token_kind::group ? t.close : t.text.size());
     pool += t.text;
   }
   out.insert(out.end(), pool.begin(), pool.end());

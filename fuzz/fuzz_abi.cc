@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/copies.h"
 #include "abi/tandril.h"
 #include "abi_code.h"
 #include "fuzz_check.h"
@@ -35,7 +36,9 @@ bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t spa
       case TANDRIL_GROUP: {
         std::size_t limit = ends.empty() ? records.size() : ends.back();
         if (r.flag > TANDRIL_NONE || static_cast<std::size_t>(r.size) > limit - i - 1) return false;
+        if (r.span_close >= span_count) return false;
         t.kind = token_kind::group;
+        t.close = r.span_close;
         t.delim = static_cast<delimiter>(r.flag);
         t.size = r.size;
         ends.push_back(i + 1 + r.size);
@@ -65,7 +68,8 @@ bool same_record(const tandril_token& r, const token& t) {
   if (r.span != t.sp || r.kind != static_cast<std::uint8_t>(t.kind)) return false;
   switch (t.kind) {
     case token_kind::group:
-      return r.flag == static_cast<std::uint8_t>(t.delim) && r.size == t.size;
+      return r.flag == static_cast<std::uint8_t>(t.delim) && r.size == t.size &&
+             r.span_close == t.close;
     case token_kind::punct:
       return r.flag == static_cast<std::uint8_t>(t.spacing_) &&
              r.ch == static_cast<std::uint8_t>(t.ch);
@@ -127,10 +131,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!aborted) {
       if (status != TANDRIL_OK) fuzz::violated("the ABI failed where the core expanded", message);
-      if (out.token_count != direct.size()) fuzz::violated("the ABI changed the token count");
+      // Its copy records, each a repeat of a group the core repeated, stand
+      // for exactly the tokens of the direct expansion.
+      pod_vector<tandril_token> expanded;
+      if (!expand_copies(out.tokens, out.token_count, expanded))
+        fuzz::violated("the ABI wrote a malformed copy record");
+      if (expanded.size() != direct.size()) fuzz::violated("the ABI changed the token count");
       for (std::size_t i = 0; i < direct.size(); ++i)
-        if (!same_record(out.tokens[i], direct[i]))
+        if (!same_record(expanded[i], direct[i]))
           fuzz::violated("the ABI changed an output token", std::to_string(i));
+      std::size_t copies = 0;
+      for (std::size_t i = 0; i < out.token_count; ++i)
+        copies += out.tokens[i].kind == TANDRIL_COPY;
+      if (copies != result.repeats.size())
+        fuzz::violated("the ABI did not send each repeated group as one copy record");
       fuzz::check_expansion(input, direct, span_limit);
     }
   }

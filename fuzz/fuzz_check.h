@@ -140,9 +140,7 @@ inline std::size_t next_group(const token_stream& ts, std::size_t i, std::size_t
 
 /// The `N` of a length literal `Nusize`, or -1 when `t` is not one.
 inline long usize_value(const token& t) {
-  if (t.kind != token_kind::literal || t.text.size() <= 5 ||
-      t.text.compare(t.text.size() - 5, 5, "usize") != 0)
-    return -1;
+  if (t.kind != token_kind::literal || t.text.size() <= 5 || !t.text.ends_with("usize")) return -1;
   long n = 0;
   for (std::size_t k = 0; k + 5 < t.text.size(); ++k) {
     char c = t.text[k];

@@ -68,9 +68,13 @@ import struct, sys, os
 out = sys.argv[1]
 GROUP, IDENT, PUNCT, LITERAL = range(4)
 def call(records, span_count=8, flags=0):
-    """records: (kind, flag, ch, span, size, text or None); texts pooled."""
+    """records: (kind, flag, ch, span, size, text or None, or a group's closing
+    span, which takes the text length's place); texts pooled."""
     pool, body = b"", b""
     for kind, flag, ch, span, size, text in records:
+        if kind == GROUP:
+            body += struct.pack("<BBBBIIII", kind, flag, ch, 1, span, size, 0, text)
+            continue
         mode = 1 if text is None else 0
         t = text or b""
         body += struct.pack("<BBBBIIII", kind, flag, ch, mode, span, size, len(pool), len(t))
@@ -78,9 +82,9 @@ def call(records, span_count=8, flags=0):
     return struct.pack("<IBH", span_count, flags, len(records)) + body + pool
 def enum(variant=b"A", change={}):
     """enum E { #[tandril(alias = "x")] VARIANT }, one record changed by `change`."""
-    r = [[IDENT, 0, 0, 1, 0, b"enum"], [IDENT, 0, 0, 2, 0, b"E"], [GROUP, 1, 0, 3, 8, None],
-         [PUNCT, 0, ord("#"), 4, 0, None], [GROUP, 2, 0, 4, 5, None], [IDENT, 0, 0, 5, 0, b"tandril"],
-         [GROUP, 0, 0, 5, 3, None], [IDENT, 0, 0, 6, 0, b"alias"], [PUNCT, 0, ord("="), 6, 0, None],
+    r = [[IDENT, 0, 0, 1, 0, b"enum"], [IDENT, 0, 0, 2, 0, b"E"], [GROUP, 1, 0, 3, 8, 7],
+         [PUNCT, 0, ord("#"), 4, 0, None], [GROUP, 2, 0, 4, 5, 6], [IDENT, 0, 0, 5, 0, b"tandril"],
+         [GROUP, 0, 0, 5, 3, 6], [IDENT, 0, 0, 6, 0, b"alias"], [PUNCT, 0, ord("="), 6, 0, None],
          [LITERAL, 0, 0, 7, 0, b'"x"'], [IDENT, 0, 0, 7, 0, variant]]
     for (index, field), value in change.items():
         r[index][field] = value
@@ -98,6 +102,7 @@ seeds = {
     "group_past_parent": call(enum(change={(6, SIZE): 4})),
     "group_past_end": call(enum(change={(2, SIZE): 9})),
     "span_out_of_range": call(enum(change={(9, SPAN): 8})),
+    "close_span_out_of_range": call(enum(change={(2, TEXT): 8})),
     "no_spans": call(enum(), span_count=0),
     "text_missing": call(enum(change={(1, TEXT): None})),
     "text_empty": call(enum(change={(9, TEXT): b""})),

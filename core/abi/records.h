@@ -18,6 +18,7 @@ inline tandril_token to_record(const token& t) {
       r.kind = TANDRIL_GROUP;
       r.flag = static_cast<std::uint8_t>(t.delim);
       r.size = t.size;
+      r.span_close = t.close;
       break;
     case token_kind::punct:
       r.kind = TANDRIL_PUNCT;

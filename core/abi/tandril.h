@@ -17,7 +17,15 @@ extern "C" {
 #define TANDRIL_EXPORT __attribute__((visibility("default")))
 #endif
 
-enum tandril_kind { TANDRIL_GROUP = 0, TANDRIL_IDENT = 1, TANDRIL_PUNCT = 2, TANDRIL_LITERAL = 3 };
+/* TANDRIL_COPY appears in output records only: a copy of a whole group
+ * written before it, which the host builds once and repeats. */
+enum tandril_kind {
+  TANDRIL_GROUP = 0,
+  TANDRIL_IDENT = 1,
+  TANDRIL_PUNCT = 2,
+  TANDRIL_LITERAL = 3,
+  TANDRIL_COPY = 4
+};
 enum tandril_delimiter {
   TANDRIL_PARENTHESIS = 0,
   TANDRIL_BRACE = 1,
@@ -27,16 +35,20 @@ enum tandril_delimiter {
 enum tandril_spacing { TANDRIL_ALONE = 0, TANDRIL_JOINT = 1 };
 
 /* One token tree record. A group is followed by the `size` records it holds,
- * at every depth. */
+ * at every depth. An output record of kind TANDRIL_COPY stands for the whole
+ * group at record index `size`, which ended before it and is marked `copied`;
+ * it counts as one record in the sizes of the groups around it. A group's `span` covers the whole
+ * group; `span_close` is its closing delimiter, where faults at the end of its contents point.
+ * Output records set it too, but a group rebuilt from them takes `span` alone. */
 typedef struct tandril_token {
-  uint8_t kind; /* enum tandril_kind */
-  uint8_t flag; /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
-  uint8_t ch;   /* punctuation: the ASCII character */
-  uint8_t reserved;
-  uint32_t span; /* index into the caller's span table; 0 is the call site */
-  uint32_t size; /* group: number of records it holds */
-  uint32_t reserved2;
-  const char* text; /* identifier or literal text, UTF-8, not terminated */
+  uint8_t kind;        /* enum tandril_kind */
+  uint8_t flag;        /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
+  uint8_t ch;          /* punctuation: the ASCII character */
+  uint8_t copied;      /* output group: 1 when a later TANDRIL_COPY record repeats it */
+  uint32_t span;       /* index into the caller's span table; 0 is the call site */
+  uint32_t size;       /* group: number of records it holds; copy: index of the group */
+  uint32_t span_close; /* group: index of its closing delimiter's span */
+  const char* text;    /* identifier or literal text, UTF-8, not terminated */
   size_t text_len;
 } tandril_token;
 
@@ -49,7 +61,8 @@ typedef struct tandril_token {
 #endif
 TANDRIL_STATIC_ASSERT(offsetof(tandril_token, span) == 4, "span after the four bytes");
 TANDRIL_STATIC_ASSERT(offsetof(tandril_token, size) == 8, "size after span");
-TANDRIL_STATIC_ASSERT(offsetof(tandril_token, text) == 16, "text after the reserved word");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, span_close) == 12, "span_close after size");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_token, text) == 16, "text after span_close");
 TANDRIL_STATIC_ASSERT(offsetof(tandril_token, text_len) == 16 + sizeof(const char*),
                       "text_len after text");
 TANDRIL_STATIC_ASSERT(sizeof(tandril_token) == 16 + sizeof(const char*) + sizeof(size_t),

@@ -11,7 +11,7 @@
 
 namespace tandril {
 
-abort_expansion::abort_expansion(std::initializer_list<std::string_view> parts) { assign(parts); }
+abort_expansion::abort_expansion(std::initializer_list<text_view> parts) { assign(parts); }
 
 abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(other) {
   assign({other.message()});
@@ -19,11 +19,11 @@ abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(
 
 abort_expansion::~abort_expansion() { delete[] text_; }
 
-void abort_expansion::assign(std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) size_ += part.size();
+void abort_expansion::assign(std::initializer_list<text_view> parts) {
+  for (text_view part : parts) size_ += part.size();
   text_ = new char[size_ + 1];
   char* at = text_;
-  for (std::string_view part : parts)
+  for (text_view part : parts)
     for (char c : part) *at++ = c;
   *at = '\0';
 }
@@ -47,9 +47,10 @@ expansion expand(const token_stream& input) {
   // per variant the display arm and its row about 23, per line of
   // documentation 2.
   b.reserve(256 + 25 * model.values.size() + 23 * item.variants.size() + 2 * model.docs.size());
-  write_from_str_impl(b, input, item, model);
+  const std::size_t value_list = write_from_str_impl(b, input, item, model);
   write_display_impl(b, input, item, model);
-  write_listing_impl(b, input, item, model);
+  write_listing_impl(b, input, item, model, value_list);
+  out.repeats = b.repeats();
   return out;
 }
 

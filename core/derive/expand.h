@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
 #include <initializer_list>
-#include <string_view>
+#include <new>  // std::exception: complete wherever std::bad_alloc, its child, is
+#include "syntax/text_view.h"
 
 #include "syntax/token.h"
 
@@ -16,16 +16,16 @@ namespace tandril {
 class abort_expansion : public std::exception {
  public:
   /// The message is the parts, joined.
-  explicit abort_expansion(std::initializer_list<std::string_view> parts);
+  explicit abort_expansion(std::initializer_list<text_view> parts);
   abort_expansion(const abort_expansion& other);
   abort_expansion& operator=(const abort_expansion&) = delete;
   ~abort_expansion() override;
 
   const char* what() const noexcept override { return text_; }
-  std::string_view message() const noexcept { return {text_, size_}; }
+  text_view message() const noexcept { return {text_, size_}; }
 
  private:
-  void assign(std::initializer_list<std::string_view> parts);
+  void assign(std::initializer_list<text_view> parts);
 
   char* text_ = nullptr;  // NUL-terminated
   std::size_t size_ = 0;
@@ -36,6 +36,7 @@ class abort_expansion : public std::exception {
 struct expansion {
   text_arena texts;
   token_stream tokens;
+  pod_vector<tree_repeat> repeats;  // trees of `tokens` that copy an earlier one
 };
 
 /// Expands one derive input. Returns the output stream (the three items, or

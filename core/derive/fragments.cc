@@ -10,8 +10,12 @@ void write_variant_path(builder& b, const token_stream& ts, const derive_input& 
   if (v.fields == fields_kind::named) b.open(delimiter::brace).close();
 }
 
-void write_value_list(builder& b, const variant_model& m) {
+std::size_t write_value_list(builder& b, const variant_model& m) {
+  const std::size_t at = b.size();
+  b.open(delimiter::bracket);
   for (const valid_value& v : m.values) b.copy(v.literal).punct(",");
+  b.close();
+  return at;
 }
 
 void write_std_path(builder& b, const char* module, const char* name) {

@@ -4,8 +4,8 @@
 
 namespace tandril {
 
-void write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
-                         const variant_model& m) {
+std::size_t write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
+                                const variant_model& m) {
   // impl ::std::str::FromStr for E {
   b.ident("impl");
   write_std_path(b, "str", "FromStr");
@@ -54,9 +54,9 @@ void write_from_str_impl(builder& b, const token_stream& ts, const derive_input&
     b.punct("&").ident("str").punct(";").literal("0");
     b.close();
   }
-  b.punct("=").open(delimiter::bracket);
-  write_value_list(b, m);
-  b.close().punct(";");
+  b.punct("=");
+  const std::size_t value_list = write_value_list(b, m);
+  b.punct(";");
 
   //         Err(format!("valid values: {}", values.join(" ,")))
   b.ident("Err").open(delimiter::parenthesis).ident("format").punct("!");
@@ -69,6 +69,7 @@ void write_from_str_impl(builder& b, const token_stream& ts, const derive_input&
   b.close();  // match body
   b.close();  // fn body
   b.close();  // impl body
+  return value_list;
 }
 
 }  // namespace tandril

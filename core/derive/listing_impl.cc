@@ -41,7 +41,7 @@ void write_description_rows(builder& b, const token_stream& ts, const variant_mo
 }  // namespace
 
 void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model& m) {
+                        const variant_model& m, std::size_t value_list) {
   // impl E {
   b.ident("impl").copy(ts, input.ident).open(delimiter::brace);
 
@@ -51,9 +51,7 @@ void write_listing_impl(builder& b, const token_stream& ts, const derive_input& 
       "variants");
   b.open(delimiter::bracket).punct("&").lifetime("static").ident("str").punct(";");
   b.usize_literal(m.values.size()).close();
-  b.open(delimiter::brace).open(delimiter::bracket);
-  write_value_list(b, m);
-  b.close().close();
+  b.open(delimiter::brace).repeat(value_list).close();
 
   //   pub fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); M] { [ROWS] }
   write_signature_start(b, "r\" Returns an array of touples (variants, description)\"",

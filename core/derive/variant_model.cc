@@ -3,7 +3,7 @@
 // the result.
 #include "derive/variant_model.h"
 
-#include <string_view>
+#include "syntax/text_view.h"
 
 #include "derive/expand.h"
 #include "syntax/builder.h"
@@ -35,7 +35,7 @@ pod_vector<std::size_t> argument_trees(const token_stream& ts, std::size_t group
 // A malformed `tandril` attribute aborts with the reader's message as Rust's
 // unwrap failure text shows it. The messages are fixed ASCII texts, for which
 // a string literal's escapes and Rust's debug escapes agree.
-[[noreturn]] void reader_fault(std::string_view message, text_arena& texts) {
+[[noreturn]] void reader_fault(text_view message, text_arena& texts) {
   throw abort_expansion(
       {"called `Result::unwrap()` on an `Err` value: Error(", quote_string(message, texts), ")"});
 }
@@ -94,7 +94,7 @@ void read_helper_attribute(const token_stream& ts, const attribute& a,
   }
 }
 
-bool is_string_literal(std::string_view text) {
+bool is_string_literal(text_view text) {
   if (text.empty()) return false;
   if (text[0] == '"') return true;
   return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');

@@ -9,7 +9,7 @@ namespace {
 // character joint) and the single characters `&*!.,;:=<>#|`. A switch rather
 // than a table search: the core is built unoptimised, and this runs for every
 // punctuation of an expansion.
-bool is_known_form(std::string_view form) {
+bool is_known_form(text_view form) {
   if (form.size() == 2) {
     const char a = form[0], b = form[1];
     return (a == ':' && b == ':') || (a == '=' && b == '>') || (a == '-' && b == '>');
@@ -36,7 +36,7 @@ bool is_known_form(std::string_view form) {
 
 // Writes the literal's source text at `out`, which has room for
 // `4 * value.size() + 2` bytes; returns the end of what it wrote.
-char* write_quoted(std::string_view value, char* out) {
+char* write_quoted(text_view value, char* out) {
   static constexpr char hex[] = "0123456789abcdef";
   *out++ = '"';
   for (unsigned char c : value) {
@@ -87,12 +87,12 @@ token& builder::push(token_kind kind, span sp) {
   return t;
 }
 
-builder& builder::ident(std::string_view text, span sp) {
+builder& builder::ident(text_view text, span sp) {
   push(token_kind::ident, sp).text = text;
   return *this;
 }
 
-builder& builder::punct(std::string_view form, span sp) {
+builder& builder::punct(text_view form, span sp) {
   if (!is_known_form(form)) throw internal_error("unknown punctuation form");
   const std::size_t n = form.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -103,7 +103,7 @@ builder& builder::punct(std::string_view form, span sp) {
   return *this;
 }
 
-builder& builder::lifetime(std::string_view name) {
+builder& builder::lifetime(text_view name) {
   token& t = push(token_kind::punct, call_site);
   t.ch = '\'';
   t.spacing_ = spacing::joint;
@@ -112,7 +112,9 @@ builder& builder::lifetime(std::string_view name) {
 
 builder& builder::open(delimiter d, span sp) {
   open_.push_back(out_.size());
-  push(token_kind::group, sp).delim = d;
+  token& t = push(token_kind::group, sp);
+  t.delim = d;
+  t.close = sp;
   return *this;
 }
 
@@ -124,12 +126,12 @@ builder& builder::close() {
   return *this;
 }
 
-builder& builder::literal(std::string_view text, span sp) {
+builder& builder::literal(text_view text, span sp) {
   push(token_kind::literal, sp).text = text;
   return *this;
 }
 
-builder& builder::string_literal(std::string_view value, span sp) {
+builder& builder::string_literal(text_view value, span sp) {
   return literal(quote_string(value, texts_), sp);
 }
 
@@ -140,12 +142,19 @@ builder& builder::usize_literal(std::size_t n) {
   *--at = 'e', *--at = 'z', *--at = 'i', *--at = 's', *--at = 'u';
   do *--at = static_cast<char>('0' + n % 10);
   while ((n /= 10) != 0);
-  return literal(texts_.copy(std::string_view(at, static_cast<std::size_t>(end - at))));
+  return literal(texts_.copy(text_view(at, static_cast<std::size_t>(end - at))));
 }
 
 builder& builder::copy(const token_stream& src, std::size_t i) {
   if (src[i].kind != token_kind::group) return copy(src[i]);
   return insert(token_range{&src, i, tree_end(src, i)});
+}
+
+builder& builder::repeat(std::size_t at) {
+  if (at >= out_.size() || tree_end(out_, at) > out_.size())
+    throw internal_error("repeat of no whole tree");
+  repeats_.push_back({at, out_.size()});
+  return copy(out_, at);  // insert copies a range of its own vector first
 }
 
 builder& builder::insert(token_range r) {
@@ -156,7 +165,7 @@ builder& builder::insert(token_range r) {
   return *this;
 }
 
-std::string_view quote_string(std::string_view value, text_arena& texts) {
+text_view quote_string(text_view value, text_arena& texts) {
   char* at = texts.room(4 * value.size() + 2);
   return texts.keep(at, write_quoted(value, at));
 }

@@ -4,8 +4,6 @@
 // (attributes.cc and skip.cc hold the other grammar areas).
 #include "syntax/item.h"
 
-#include <utility>
-
 #include "syntax/parse.h"
 
 namespace tandril {
@@ -17,7 +15,7 @@ namespace {
 // editions (`async`, `await`, `dyn`, `try`, `gen`) arrive as identifiers from
 // the others, and the derive cannot tell the edition, so they can; so can the
 // weak keywords (`union`, `default`, `auto`, `macro_rules`, `raw`, `safe`).
-constexpr std::string_view reserved_words[] = {
+constexpr text_view reserved_words[] = {
     "_",      "abstract", "as",      "become",   "box",     "break", "const", "continue",
     "crate",  "do",       "else",    "enum",     "extern",  "false", "final", "fn",
     "for",    "if",       "impl",    "in",       "let",     "loop",  "macro", "match",
@@ -26,8 +24,8 @@ constexpr std::string_view reserved_words[] = {
     "typeof", "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",
 };
 
-bool is_reserved(std::string_view text) {
-  for (std::string_view w : reserved_words)
+bool is_reserved(text_view text) {
+  for (text_view w : reserved_words)
     if (w == text) return true;
   return false;
 }
@@ -223,25 +221,28 @@ bool parse_item(cursor& c, derive_input& in) {
 
 bool cursor::name() const { return any_ident() && !is_reserved(peek().text); }
 
-bool cursor::fail(std::string_view text, std::size_t ahead) {
+bool cursor::fail(text_view text, std::size_t ahead) {
   if (has(ahead)) return fail_spans(peek(ahead).sp, peek(ahead).sp, text);
   return fail_spans(eof_, eof_, st_->texts.join("unexpected end of input, ", text));
 }
 
-bool cursor::fail_spans(span start, span end, std::string_view text) {
+bool cursor::fail_spans(span start, span end, text_view text) {
   st_->error = {text, start, end};
   return false;
 }
 
 }  // namespace detail
 
-bool path_is(const attribute& a, std::string_view name) {
+bool path_is(const attribute& a, text_view name) {
   return a.path.ts != nullptr && a.path.end == a.path.begin + 1 &&
          a.path[a.path.begin].is_ident(name);
 }
 
-parse_result parse_derive_input(const token_stream& ts) {
+namespace {
+
+parse_result parse_reading(const token_stream& ts, bool async_closures, bool& async_bar) {
   detail::parse_state state(ts);
+  state.async_closures = async_closures;
   // An item that came whole through a fragment arrives as one invisible group.
   const token_range item = strip_invisible(whole(ts));
   detail::cursor c(state, item.begin, item.end, call_site);
@@ -249,9 +250,24 @@ parse_result parse_derive_input(const token_stream& ts) {
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {
     result.error = state.error;
-    result.texts = std::move(state.texts);
+    result.texts = static_cast<text_arena&&>(state.texts);  // std::move, without <utility>
   }
+  async_bar = state.async_bar;
   return result;
+}
+
+}  // namespace
+
+// The derive cannot know the edition, so `async |` is read first as edition
+// 2015 reads it, an identifier and an operator; that reading fails on every
+// async closure whose parameters hold a comma, and agrees with the closure's
+// on every other. Only then is the closure tried, and its fault is the one
+// reported when both fail, as later editions are the common case.
+parse_result parse_derive_input(const token_stream& ts) {
+  bool async_bar = false;
+  parse_result result = parse_reading(ts, false, async_bar);
+  if (result.ok || !async_bar) return result;
+  return parse_reading(ts, true, async_bar);
 }
 
 }  // namespace tandril

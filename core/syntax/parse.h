@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include "syntax/text_view.h"
 
 #include "syntax/item.h"
 #include "syntax/token.h"
@@ -18,19 +18,24 @@ struct parse_state {
   const token_stream& ts;
   parse_message error;
   text_arena texts;  // for messages that are not static text
+  // `async |`: an async closure (true), or `async` an identifier, as on
+  // edition 2015 (false); `async_bar` records that the input held one.
+  bool async_closures = false;
+  bool async_bar = false;
 };
 
 /// Where the parser stands in a run of sibling trees (the whole input, or a
 /// group's contents), where the run ends, and the span that an "unexpected
-/// end of input" points at: the enclosing group, or the call site. Steps are
-/// in tokens; `skip_tree` steps over a whole group.
+/// end of input" points at: the enclosing group's closing delimiter, as in
+/// rustc, or the call site. Steps are in tokens; `skip_tree` steps over a
+/// whole group.
 class cursor {
  public:
   cursor(parse_state& state, std::size_t pos, std::size_t end, span eof)
       : st_(&state), pos_(pos), end_(end), eof_(eof) {}
 
   /// The contents of the group at the cursor.
-  cursor inside() const { return {*st_, pos_ + 1, tree_end(ts(), pos_), ts()[pos_].sp}; }
+  cursor inside() const { return {*st_, pos_ + 1, tree_end(ts(), pos_), ts()[pos_].close}; }
 
   const token_stream& ts() const { return st_->ts; }
   parse_state& state() const { return *st_; }
@@ -42,7 +47,7 @@ class cursor {
   bool has(std::size_t ahead) const { return pos_ + ahead < end_; }
 
   bool punct(char c, std::size_t ahead = 0) const { return has(ahead) && peek(ahead).is_punct(c); }
-  bool ident(std::string_view text, std::size_t ahead = 0) const {
+  bool ident(text_view text, std::size_t ahead = 0) const {
     return has(ahead) && peek(ahead).is_ident(text);
   }
   bool any_ident(std::size_t ahead = 0) const {
@@ -66,7 +71,7 @@ class cursor {
     return true;
   }
   /// Steps over the punctuation `c`, or fails with `text`.
-  bool expect(char c, std::string_view text) { return eat(c) || fail(text); }
+  bool expect(char c, text_view text) { return eat(c) || fail(text); }
   /// Steps over a name, or fails with "expected identifier".
   bool expect_name() {
     if (!name()) return fail("expected identifier");
@@ -80,8 +85,8 @@ class cursor {
 
   /// Records the fault at the token `ahead` tokens on, or at the end of the
   /// run; returns false for the caller to pass on.
-  bool fail(std::string_view text, std::size_t ahead = 0);
-  bool fail_spans(span start, span end, std::string_view text);
+  bool fail(text_view text, std::size_t ahead = 0);
+  bool fail_spans(span start, span end, text_view text);
 
  private:
   parse_state* st_;

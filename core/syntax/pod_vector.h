@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <new>
-#include <type_traits>
 
 namespace tandril {
 namespace detail {
@@ -29,7 +28,9 @@ void release(raw_buffer& b);
 
 template <class T>
 class pod_vector {
-  static_assert(std::is_trivially_copyable<T>::value, "pod_vector holds plain data only");
+  // The builtin behind std::is_trivially_copyable (GCC, Clang and MSVC), for
+  // the 3,000 lines of <type_traits> it would otherwise take.
+  static_assert(__is_trivially_copyable(T), "pod_vector holds plain data only");
 
  public:
   pod_vector() = default;

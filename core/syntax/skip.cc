@@ -10,15 +10,18 @@ namespace detail {
 namespace {
 
 // After these words an operand starts, so a `<` opens a qualified path and a
-// `|` a closure rather than being operators.
-constexpr std::string_view operand_words[] = {
-    "async", "box",    "break",  "const",  "continue", "do",    "else",
-    "if",    "in",     "let",    "loop",   "match",    "move",  "mut",
-    "ref",   "return", "static", "unsafe", "while",    "yield", "become",
+// `|` a closure rather than being operators. `async` is not among them: it is
+// an identifier on edition 2015, and on later editions a keyword only before
+// `move`, `use`, `gen`, `{`, `|` or `||`; the two readings part only at a
+// single `|` (see `async_reading`).
+constexpr text_view operand_words[] = {
+    "box",    "break",  "const", "continue", "do",    "else",   "if",
+    "in",     "let",    "loop",  "match",    "move",  "mut",    "ref",
+    "return", "static", "use",   "while",    "yield", "become", "unsafe",
 };
 
-bool starts_operand(std::string_view text) {
-  for (std::string_view w : operand_words)
+bool starts_operand(text_view text) {
+  for (text_view w : operand_words)
     if (w == text) return true;
   return false;
 }
@@ -29,7 +32,8 @@ bool starts_operand(std::string_view text) {
 enum class state : std::uint8_t {
   operand,       // an operand may start: `<` opens a qualified path, `|` a closure
   after,         // an operand ended: `<` and `|` are operators
-  path_sep,      // after `::`: `<` opens turbofish arguments
+  path_sep,      // after `::`: `<` opens turbofish arguments, a word is a segment
+  member,        // after a lone `.`: a word is a field or method, never a keyword
   binder,        // after `for`: `<` opens the binder's parameters
   params,        // inside closure parameters, which hold patterns and types
   ty_start,      // a type is expected
@@ -112,6 +116,20 @@ bool type_step(cursor& c, scan& s) {
   return true;
 }
 
+// `async` at the cursor, in state `st`. Before a single `|` it opens a
+// closure's parameters from edition 2018 on, and is an operand followed by
+// `|` on 2015; the parse state says which reading is tried, and records that
+// the choice mattered. Everywhere else both readings end where an operand
+// would, so the identifier's does.
+state async_reading(cursor& c, state st) {
+  if (st != state::operand || !c.punct('|', 1) ||
+      (c.peek(1).spacing_ == spacing::joint && c.punct('|', 2)))
+    return state::after;
+  parse_state& ps = c.state();
+  ps.async_bar = true;
+  return ps.async_closures ? state::operand : state::after;
+}
+
 }  // namespace
 
 // In a type every `<` opens generic arguments.
@@ -179,10 +197,14 @@ bool skip_expression(cursor& c) {
       continue;
     }
     if (t.kind == token_kind::ident) {
-      if (t.text == "as")
+      if (s.st == state::path_sep || s.st == state::member)
+        s.st = state::after;  // `m::async`, `x.await`
+      else if (t.text == "as")
         s.st = state::ty_start;
       else if (t.text == "for")
         s.st = state::binder;
+      else if (t.text == "async")
+        s.st = async_reading(c, s.st);
       else
         s.st = starts_operand(t.text) ? state::operand : state::after;
       c.bump();
@@ -231,6 +253,14 @@ bool skip_expression(cursor& c) {
         s.st = state::after;
         c.bump();
         continue;
+      case '.':
+        if (!c.joint('.', '.')) {
+          s.st = state::member;
+          c.bump();
+          continue;
+        }
+        while (c.joint('.', '.')) c.bump();  // `..`, `...`, `..=`: a range
+        break;
       default:
         break;
     }

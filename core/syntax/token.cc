@@ -2,8 +2,6 @@
 // freed with the arena, so that a view into one stays valid for the call.
 #include "syntax/token.h"
 
-#include <utility>
-
 namespace tandril {
 namespace {
 
@@ -12,7 +10,10 @@ constexpr std::size_t block_size = std::size_t{16} * 1024;
 }  // namespace
 
 text_arena::text_arena(text_arena&& other) noexcept
-    : blocks_(std::move(other.blocks_)), used_(other.used_), capacity_(other.capacity_) {
+    : blocks_(static_cast<pod_vector<char*>&&>(other.blocks_))  // std::move, without <utility>
+      ,
+      used_(other.used_),
+      capacity_(other.capacity_) {
   other.blocks_.clear();
   other.used_ = other.capacity_ = 0;
 }
@@ -20,7 +21,7 @@ text_arena::text_arena(text_arena&& other) noexcept
 text_arena& text_arena::operator=(text_arena&& other) noexcept {
   if (this != &other) {
     release();
-    blocks_ = std::move(other.blocks_);
+    blocks_ = static_cast<pod_vector<char*>&&>(other.blocks_);
     used_ = other.used_;
     capacity_ = other.capacity_;
     other.used_ = other.capacity_ = 0;
@@ -46,12 +47,12 @@ char* text_arena::room(std::size_t n) {
   return blocks_.back() + used_;
 }
 
-std::string_view text_arena::keep(const char* begin, const char* end) {
+text_view text_arena::keep(const char* begin, const char* end) {
   used_ = static_cast<std::size_t>(end - blocks_.back());
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-std::string_view text_arena::join(std::string_view head, std::string_view tail) {
+text_view text_arena::join(text_view head, text_view tail) {
   if (head.empty() && tail.empty()) return {};
   char* at = room(head.size() + tail.size());
   char* end = at;

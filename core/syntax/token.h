@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string_view>
+#include <new>  // std::exception: complete wherever std::bad_alloc, its child, is
+#include "syntax/text_view.h"
 
 #include "syntax/pod_vector.h"
 
@@ -32,22 +32,28 @@ struct token {
   char ch = 0;                        // punctuation only: one ASCII character
   span sp = call_site;
   std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
-  std::string_view text;   // identifiers (raw ones keep `r#`) and literals, as written
+  span close = call_site;  // groups only: the closing delimiter (`sp` is the whole group)
+  text_view text;          // identifiers (raw ones keep `r#`) and literals, as written
 
   bool is_group(delimiter d) const { return kind == token_kind::group && delim == d; }
   bool is_punct(char c) const { return kind == token_kind::punct && ch == c; }
-  bool is_ident(std::string_view t) const { return kind == token_kind::ident && text == t; }
+  bool is_ident(text_view t) const { return kind == token_kind::ident && text == t; }
 };
 
 using token_stream = pod_vector<token>;
 
+/// The tree at `to` is a copy of the earlier, whole tree at `from`, in one
+/// stream: what the C ABI sends once and the host repeats.
+struct tree_repeat {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
 /// Every character a punctuation token can hold: Rust's operator characters
 /// and the apostrophe of a lifetime.
-inline constexpr std::string_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
+inline constexpr text_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
 
-inline bool is_punct_char(char c) {
-  return c != '\0' && punct_chars.find(c) != std::string_view::npos;
-}
+inline bool is_punct_char(char c) { return c != '\0' && punct_chars.find(c) != text_view::npos; }
 
 /// The characters around a group's trees in source text; none for `none`.
 inline char open_char(delimiter d) {
@@ -118,12 +124,12 @@ class text_arena {
   ~text_arena();
 
   /// A stable copy of `text`.
-  std::string_view copy(std::string_view text) { return join(text, {}); }
+  text_view copy(text_view text) { return join(text, {}); }
   /// A stable copy of `head` followed by `tail`.
-  std::string_view join(std::string_view head, std::string_view tail);
+  text_view join(text_view head, text_view tail);
   /// Room for `n` bytes; `keep` then ends the text at `end`, within that room.
   char* room(std::size_t n);
-  std::string_view keep(const char* begin, const char* end);
+  text_view keep(const char* begin, const char* end);
 
  private:
   void release();

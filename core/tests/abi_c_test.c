@@ -40,6 +40,22 @@ int main(void) {
 
   CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_OK);
   CHECK(out.token_count > 0 && out.tokens != NULL);
+  /* The value list of variants() is sent as one copy of the list that
+   * from_str wrote: an earlier bracket group, marked, that ended before it. */
+  {
+    size_t i, copies = 0;
+    for (i = 0; i < out.token_count; i++) {
+      const tandril_token* r = &out.tokens[i];
+      const tandril_token* from;
+      if (r->kind != TANDRIL_COPY) continue;
+      copies++;
+      CHECK(r->size < i);
+      from = &out.tokens[r->size];
+      CHECK(from->kind == TANDRIL_GROUP && from->flag == TANDRIL_BRACKET && from->copied == 1);
+      CHECK(r->size + 1 + from->size <= i);
+    }
+    CHECK(copies == 1);
+  }
   tandril_release(&out);
   CHECK(out.tokens == NULL && out.owner == NULL);
 
@@ -50,9 +66,32 @@ int main(void) {
   tandril_release(&out);
   input[2].size = 1;
 
-  /* A span index past the table. */
+  /* A span index past the table, and a closing span past it. */
   CHECK(tandril_expand(input, 4, 2, &out) == TANDRIL_FAILED);
   tandril_release(&out);
+  input[2].span_close = 5;
+  CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_FAILED);
+  tandril_release(&out);
+  input[2].span_close = 0;
+
+  /* enum E { A = }: the end of the braces' contents is their closing
+   * delimiter, which the compile error's message carries. */
+  {
+    tandril_token eq[5];
+    size_t i, at_close = 0;
+    memcpy(eq, input, sizeof input);
+    memset(&eq[4], 0, sizeof eq[4]);
+    eq[4].kind = TANDRIL_PUNCT;
+    eq[4].ch = '=';
+    eq[4].span = 5;
+    eq[2].size = 2;
+    eq[2].span_close = 6;
+    CHECK(tandril_expand(eq, 5, 7, &out) == TANDRIL_OK);
+    for (i = 0; i < out.token_count; i++)
+      if (out.tokens[i].kind == TANDRIL_LITERAL && out.tokens[i].span == 6) at_close++;
+    CHECK(at_close == 1);
+    tandril_release(&out);
+  }
 
   /* Text that is not UTF-8. */
   input[3].text = "\xc3\x28";

@@ -28,7 +28,7 @@ std::string text_of(token_range r) {
     }
     const bool is_word = t.kind != token_kind::punct;
     if (word && is_word) out += ' ';
-    out += is_word ? t.text : std::string(1, t.ch);
+    out += is_word ? std::string(t.text) : std::string(1, t.ch);
     word = is_word;
   }
   return out;
@@ -150,6 +150,42 @@ TEST(item_parser, skips_discriminants_up_to_the_comma_that_ends_them) {
             "| AA = | AC = | AD = | AE = | AF = | AG = | Z");
 }
 
+TEST(item_parser, reads_edition_dependent_words_in_discriminants_as_rustc_does) {
+  // On edition 2015 each word is an identifier: an operand, a path segment or
+  // a field, followed by an operator. A later `>` or `|` shows where the
+  // discriminant ends: taking the operator for generic arguments or closure
+  // parameters would swallow the comma before it.
+  const char* const words[] = {"async", "await", "dyn", "try", "gen"};
+  const char* const places[] = {"%", "m::%", "X.%"};
+  const char* const operators[] = {"<", "<=", "<<", "<<=", "|", "||", "|="};
+  for (const char* w : words)
+    for (const char* place : places)
+      for (const char* op : operators) {
+        std::string operand = place;
+        operand.replace(operand.find('%'), 1, w);
+        const char* closer = op[0] == '<' ? ">" : "|";
+        const std::string source = "enum E { V = " + operand + " " + op + " 1, U = 2 " + closer +
+                                   " 3, W = " + operand + " " + op + " " + operand + " }";
+        EXPECT_EQ(summary(source), "enum E | V = | U = | W =") << source;
+      }
+  // Where a word is a keyword, it is read as one.
+  const case_ keywords[] = {
+      // an async closure with a comma in its parameters: only the closure's reading holds
+      {"enum E { V = async |a, b| a, W }", "enum E | V = | W"},
+      {"enum E { V = async |a: Vec<u8, u16>, b| a < b, W }", "enum E | V = | W"},
+      {"enum E { V = async move |a, b| a, U = async use |a, b| a, T = use |a, b| a, W }",
+       "enum E | V = | U = | T = | W"},
+      // every other reading of `async |` ends where the identifier's does
+      {"enum E { V = async |a| a < 1, U = 2 > 1, W = async || a < b }", "enum E | V = | U = | W ="},
+      {"enum E { V = async { 1 } < 2, U = async gen { 1 }, W = gen move { 1 } | 2 }",
+       "enum E | V = | U = | W ="},
+      {"enum E { V = x.await < 1, U = 2 > 1, W = x..async << 1 }", "enum E | V = | U = | W ="},
+      {"enum E { V = x.f::<u8, u16>(), U = m::async::<u8, u16>(), W = x.0.1 < 2 }",
+       "enum E | V = | U = | W ="},
+  };
+  for (const case_& c : keywords) EXPECT_EQ(summary(c.source), c.expected) << c.source;
+}
+
 TEST(item_parser, tests_attribute_paths) {
   const struct {
     const char* attr;
@@ -178,6 +214,8 @@ std::string span_text(const lexed_source& lexed, span sp) {
 }
 
 TEST(item_parser, rejects_what_is_no_derive_input) {
+  // The end of a group's contents is shown at its closing delimiter, as rustc
+  // shows it; the end of the whole input at the call site.
   const struct {
     const char* source;
     const char* message;
@@ -209,14 +247,14 @@ TEST(item_parser, rejects_what_is_no_derive_input) {
       {"enum E { #![x] A }", "an inner attribute is not permitted in this context", "1:10", "1:12"},
       {"# enum E {}", "expected `[`", "1:3", "1:3"},
       {"#", "unexpected end of input, expected `[`", "call", "call"},
-      {"#[] enum E {}", "unexpected end of input, expected identifier", "1:2", "1:2"},
-      {"#[a::] enum E {}", "unexpected end of input, expected identifier", "1:2", "1:2"},
+      {"#[] enum E {}", "unexpected end of input, expected identifier", "1:3", "1:3"},
+      {"#[a::] enum E {}", "unexpected end of input, expected identifier", "1:6", "1:6"},
       {"#[a b] enum E {}", "expected one of `(`, `::`, `=`, `[`, `]` or `{`", "1:5", "1:5"},
-      {"#[a = ] enum E {}", "unexpected end of input, expected expression", "1:2", "1:2"},
+      {"#[a = ] enum E {}", "unexpected end of input, expected expression", "1:7", "1:7"},
       {"#[a(b) c] enum E {}", "expected `]`", "1:8", "1:8"},
       {"#[1] enum E {}", "expected identifier", "1:3", "1:3"},
       // visibility
-      {"pub(in) struct S;", "unexpected end of input, expected identifier", "1:4", "1:4"},
+      {"pub(in) struct S;", "unexpected end of input, expected identifier", "1:7", "1:7"},
       {"pub(in a b) struct S;", "expected `)`", "1:10", "1:10"},
       // generics and where clauses
       {"enum E<T { }", "expected one of `,`, `:`, `=` or `>`", "1:10", "1:10"},
@@ -230,25 +268,28 @@ TEST(item_parser, rejects_what_is_no_derive_input) {
       // types are skipped, not checked: the fault shows where the bound ends
       {"enum E where T: Copy T: Clone {}", "expected `,`", "1:23", "1:23"},
       // fields
-      {"struct S { x }", "unexpected end of input, expected `:`", "1:10", "1:10"},
-      {"struct S { x: }", "unexpected end of input, expected type", "1:10", "1:10"},
+      {"struct S { x }", "unexpected end of input, expected `:`", "1:14", "1:14"},
+      {"struct S { x: }", "unexpected end of input, expected type", "1:15", "1:15"},
       {"struct S { fn: u8 }", "expected identifier", "1:12", "1:12"},
       {"struct S { x: u8 y: u8 }", "expected `,`", "1:19", "1:19"},
-      {"struct S { x: Vec<u8 }", "unexpected end of input, expected `>`", "1:10", "1:10"},
-      {"struct S { x: u8 = }", "unexpected end of input, expected expression", "1:10", "1:10"},
+      {"struct S { x: Vec<u8 }", "unexpected end of input, expected `>`", "1:22", "1:22"},
+      {"struct S { x: u8 = }", "unexpected end of input, expected expression", "1:20", "1:20"},
       {"struct S(u8,,);", "expected type", "1:13", "1:13"},
       {"struct S(x: u8);", "expected `,`", "1:11", "1:11"},
       // variants
       {"enum E { A B }", "expected `,`", "1:12", "1:12"},
       {"enum E { _ }", "expected identifier", "1:10", "1:10"},
       {"enum E { A, , }", "expected identifier", "1:13", "1:13"},
-      {"enum E { A = }", "unexpected end of input, expected expression", "1:8", "1:8"},
+      {"enum E { A = }", "unexpected end of input, expected expression", "1:14", "1:14"},
+      {"enum E {\n  A =\n}", "unexpected end of input, expected expression", "3:1", "3:1"},
       {"enum E { A = , B }", "expected expression", "1:14", "1:14"},
       {"enum E { A(u8) B }", "expected `,`", "1:16", "1:16"},
-      {"enum E { A = x as Vec<u8 }", "unexpected end of input, expected `>`", "1:8", "1:8"},
-      {"enum E { A = |a, b }", "unexpected end of input, expected `|`", "1:8", "1:8"},
+      {"enum E { A = x as Vec<u8 }", "unexpected end of input, expected `>`", "1:26", "1:26"},
+      {"enum E { A = |a, b }", "unexpected end of input, expected `|`", "1:20", "1:20"},
+      // neither reading holds: the async closure's fault is shown
+      {"enum E { A = async |a, b: u8 }", "unexpected end of input, expected `|`", "1:30", "1:30"},
       {"enum E { A = a < b, c > d }", "expected `,`", "1:23", "1:23"},
-      {"enum E { #[a] }", "unexpected end of input, expected identifier", "1:8", "1:8"},
+      {"enum E { #[a] }", "unexpected end of input, expected identifier", "1:15", "1:15"},
   };
   for (const auto& c : cases) {
     const lexed_source lexed = test::lex_ok(c.source);

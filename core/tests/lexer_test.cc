@@ -180,6 +180,22 @@ TEST(lexer_positions, span_zero_is_the_call_site) {
   EXPECT_NE(lexed.tokens[0].sp, lexed.tokens[1].sp);
 }
 
+TEST(lexer_positions, a_group_closes_at_its_closing_delimiter) {
+  // the group's own span is its opening delimiter; a doc comment's brackets
+  // close where the comment starts, as every token made from it does
+  const lexed_source lexed = test::lex_ok("{ (a\n  ) [] }\n/// d");
+  const token_stream& ts = lexed.tokens;
+  const auto at = [&](span sp) {
+    const source_position p = lexed.positions.at(sp);
+    return std::to_string(p.line) + ":" + std::to_string(p.column);
+  };
+  ASSERT_EQ(ts.size(), 9u);
+  EXPECT_EQ(at(ts[0].sp) + " " + at(ts[0].close), "1:1 2:8");
+  EXPECT_EQ(at(ts[1].sp) + " " + at(ts[1].close), "1:3 2:3");
+  EXPECT_EQ(at(ts[3].sp) + " " + at(ts[3].close), "2:5 2:6");
+  EXPECT_EQ(at(ts[5].sp) + " " + at(ts[5].close), "3:1 3:1");
+}
+
 TEST(lexer_limits, a_million_nested_groups_lex_and_dump) {
   constexpr std::size_t depth = 1000000;
   std::string source(depth, '(');

@@ -366,7 +366,9 @@ bool lexer::doc_comment(std::size_t start, bool inner, std::size_t begin, std::s
   push_punct('#', spacing::alone, start);
   if (inner) push_punct('!', spacing::alone, start);
   std::size_t group = out_.tokens.size();
-  push(token_kind::group, start).delim = delimiter::bracket;
+  token& brackets = push(token_kind::group, start);
+  brackets.delim = delimiter::bracket;
+  brackets.close = brackets.sp;  // the whole comment, as rustc gives each of its tokens
   push(token_kind::ident, start).text = "doc";
   push_punct('=', spacing::alone, start);
   push(token_kind::literal, start).text = out_.texts.copy(text);
@@ -746,6 +748,8 @@ bool lexer::close_group(delimiter d) {
                           std::string(1, open_char(g.delim)) + "` at " +
                           position_text(out_.positions[g.sp]) + ")");
   g.size = static_cast<std::uint32_t>(out_.tokens.size() - open_.back() - 1);
+  out_.positions.push_back(position_at(pos_));
+  g.close = static_cast<span>(out_.positions.size() - 1);
   open_.pop_back();
   ++pos_;
   return true;
