@@ -7,6 +7,7 @@
 #endif
 
 #include "abi/abi.cc"
+#include "derive/abort_expansion.cc"
 #include "derive/compile_error.cc"
 #include "derive/display_impl.cc"
 #include "derive/expand.cc"
@@ -16,8 +17,9 @@
 #include "derive/variant_model.cc"
 #include "syntax/attributes.cc"
 #include "syntax/builder.cc"
+#include "syntax/cursor.cc"
 #include "syntax/item.cc"
 #include "syntax/pod_vector.cc"
 #include "syntax/skip.cc"
-#include "syntax/token.cc"
+#include "syntax/text_arena.cc"
 #include "syntax/utf8.cc"

@@ -48,7 +48,7 @@ bool keeps_contract(const std::vector<tandril_token>& records, std::uint32_t spa
         if (r.flag > TANDRIL_JOINT || !is_punct_char(static_cast<char>(r.ch))) return false;
         t.kind = token_kind::punct;
         t.ch = static_cast<char>(r.ch);
-        t.spacing_ = static_cast<spacing>(r.flag);
+        t.spacing = static_cast<spacing>(r.flag);
         break;
       case TANDRIL_IDENT:
       case TANDRIL_LITERAL:
@@ -71,7 +71,7 @@ bool same_record(const tandril_token& r, const token& t) {
       return r.flag == static_cast<std::uint8_t>(t.delim) && r.size == t.size &&
              r.span_close == t.close;
     case token_kind::punct:
-      return r.flag == static_cast<std::uint8_t>(t.spacing_) &&
+      return r.flag == static_cast<std::uint8_t>(t.spacing) &&
              r.ch == static_cast<std::uint8_t>(t.ch);
     case token_kind::ident:
     case token_kind::literal:

@@ -31,7 +31,7 @@ struct derive_attribute {
 
 derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
   derive_attribute d;
-  token_range r = strip_invisible(contents(ts, bracket));
+  token_range r = skip_invisible(contents(ts, bracket));
   if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
       !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
     return d;
@@ -140,7 +140,7 @@ std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
       if (t.is_punct(';')) return i + 1;
       continue;
     }
-    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing_ == spacing::joint;
+    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing == spacing::joint;
     if (t.is_punct('<')) ++angles;
     if (t.is_punct('>') && angles > 0 && !after_minus) --angles;
     if (angles == 0 && (t.is_punct(';') || t.is_group(delimiter::brace))) return tree_end(ts, i);
@@ -159,7 +159,7 @@ std::size_t statement_end(const token_stream& ts, std::size_t i, std::size_t end
   bool is_let = t.is_ident("let");
   for (std::size_t j = i; j < end; j = tree_end(ts, j)) {
     if (ts[j].is_punct(';') || (!is_let && ts[j].is_punct(','))) return j + 1;
-    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing_ == spacing::joint &&
+    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing == spacing::joint &&
         ts[j + 1].is_punct('>') && ts[j + 2].is_group(delimiter::brace)) {
       std::size_t after = tree_end(ts, j + 2);
       return after < end && ts[after].is_punct(',') ? after + 1 : after;
@@ -373,7 +373,7 @@ std::vector<std::size_t> walker::emit(const std::vector<attribute>& attrs) {
   for (const attribute& a : attrs) {
     at.push_back(out_.size());
     token hash = ts_[a.hash];
-    hash.spacing_ = spacing::alone;
+    hash.spacing = spacing::alone;
     out_.push_back(hash);
     if (a.inner) out_.push_back(ts_[a.hash + 1]);
     std::size_t group = out_.size();
@@ -501,7 +501,7 @@ void walker::item_position(frame& f) {
   f.pos = tree_end(ts_, i);
   if (t.kind != token_kind::group) {
     bool after_minus =
-        i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing_ == spacing::joint;
+        i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing == spacing::joint;
     if (t.is_punct('<')) ++f.angles;
     if (t.is_punct('>') && f.angles > 0 && !after_minus) --f.angles;
     out_.push_back(t);

@@ -8,6 +8,7 @@
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
+#include "syntax/errors.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 
@@ -81,7 +82,7 @@ token_stream decode(const tandril_token* records, std::size_t count, std::uint32
           throw bad_records("unknown punctuation character");
         t.kind = token_kind::punct;
         t.ch = static_cast<char>(r.ch);
-        t.spacing_ = static_cast<spacing>(r.flag);
+        t.spacing = static_cast<spacing>(r.flag);
         continue;
       case TANDRIL_IDENT:
       case TANDRIL_LITERAL:

@@ -22,7 +22,7 @@ inline tandril_token to_record(const token& t) {
       break;
     case token_kind::punct:
       r.kind = TANDRIL_PUNCT;
-      r.flag = static_cast<std::uint8_t>(t.spacing_);
+      r.flag = static_cast<std::uint8_t>(t.spacing);
       r.ch = static_cast<std::uint8_t>(t.ch);
       break;
     case token_kind::ident:

@@ -5,7 +5,7 @@
 
 #include "syntax/text_view.h"
 
-#include "derive/expand.h"
+#include "derive/abort_expansion.h"
 #include "syntax/builder.h"
 
 namespace tandril {
@@ -55,7 +55,7 @@ void read_helper_attribute(const token_stream& ts, const attribute& a,
   const std::size_t n = t.size();
   auto tok = [&](std::size_t k) -> const token& { return ts[t[k]]; };
   auto path_sep_at = [&](std::size_t k) {
-    return k + 1 < n && tok(k).is_punct(':') && tok(k).spacing_ == spacing::joint &&
+    return k + 1 < n && tok(k).is_punct(':') && tok(k).spacing == spacing::joint &&
            tok(k + 1).is_punct(':');
   };
 

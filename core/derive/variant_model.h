@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "syntax/item.h"
+#include "syntax/text_arena.h"
 #include "syntax/token.h"
 
 namespace tandril {

@@ -2,6 +2,8 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include "syntax/errors.h"
+
 namespace tandril {
 namespace {
 
@@ -98,7 +100,7 @@ builder& builder::punct(text_view form, span sp) {
   for (std::size_t i = 0; i < n; ++i) {
     token& t = push(token_kind::punct, sp);
     t.ch = form[i];
-    t.spacing_ = i + 1 < n ? spacing::joint : spacing::alone;
+    t.spacing = i + 1 < n ? spacing::joint : spacing::alone;
   }
   return *this;
 }
@@ -106,7 +108,7 @@ builder& builder::punct(text_view form, span sp) {
 builder& builder::lifetime(text_view name) {
   token& t = push(token_kind::punct, call_site);
   t.ch = '\'';
-  t.spacing_ = spacing::joint;
+  t.spacing = spacing::joint;
   return ident(name);
 }
 

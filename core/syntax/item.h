@@ -6,6 +6,7 @@
 #include <cstddef>
 #include "syntax/text_view.h"
 
+#include "syntax/text_arena.h"
 #include "syntax/token.h"
 
 namespace tandril {

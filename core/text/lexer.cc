@@ -236,7 +236,7 @@ token& lexer::push(token_kind kind, std::size_t offset) {
 void lexer::push_punct(char c, spacing s, std::size_t offset) {
   token& t = push(token_kind::punct, offset);
   t.ch = c;
-  t.spacing_ = s;
+  t.spacing = s;
 }
 
 // rustc reads files with CRLF turned into LF, so literal texts never hold

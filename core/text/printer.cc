@@ -293,7 +293,7 @@ atom pretty_printer::make_op(std::size_t& i) {
   for (;;) {
     const token& t = ts_[i++];
     a.op += t.ch;
-    a.joint_end = t.spacing_ == spacing::joint;
+    a.joint_end = t.spacing == spacing::joint;
     // a joint punctuation before a lifetime's `'` still ends the run
     if (!a.joint_end || i >= ts_.size() || ts_[i].kind != token_kind::punct || ts_[i].ch == '\'')
       break;
@@ -439,7 +439,7 @@ std::string pretty_printer::run() {
       continue;
     }
     atom a;
-    if (t.kind == token_kind::punct && t.ch == '\'' && t.spacing_ == spacing::joint &&
+    if (t.kind == token_kind::punct && t.ch == '\'' && t.spacing == spacing::joint &&
         i + 1 < ts_.size() && ts_[i + 1].kind == token_kind::ident) {
       a.kind = atom_kind::lifetime;
       a.text = ts_[i + 1].text;
@@ -461,7 +461,7 @@ std::string pretty_printer::run() {
 bool starts_like_shebang(const token_stream& ts) {
   std::size_t i = 0;
   while (i < ts.size() && ts[i].is_group(delimiter::none)) ++i;
-  if (i + 1 >= ts.size() || !ts[i].is_punct('#') || ts[i].spacing_ != spacing::joint ||
+  if (i + 1 >= ts.size() || !ts[i].is_punct('#') || ts[i].spacing != spacing::joint ||
       !ts[i + 1].is_punct('!'))
     return false;
   std::size_t j = i + 2;
@@ -504,7 +504,7 @@ std::string print_source(const token_stream& ts) {
         break;
       case token_kind::punct:
         out += t.ch;
-        need_blank = t.spacing_ == spacing::alone;
+        need_blank = t.spacing == spacing::alone;
         break;
       case token_kind::ident:
       case token_kind::literal:
@@ -547,7 +547,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
       case token_kind::punct:
         out += "punct ";
         out += t.ch;
-        out += t.spacing_ == spacing::joint ? " joint" : " alone";
+        out += t.spacing == spacing::joint ? " joint" : " alone";
         break;
       case token_kind::literal:
         if (t.text.find('\n') == std::string::npos) {
