@@ -10,7 +10,8 @@
 #include <string_view>
 
 namespace tandril {
-namespace printer_detail {
+namespace detail {
+namespace {
 
 // ---------------------------------------------------------------- dump
 
@@ -469,10 +470,11 @@ bool starts_like_shebang(const token_stream& ts) {
   return j >= ts.size() || !ts[j].is_group(delimiter::bracket);
 }
 
-}  // namespace printer_detail
+}  // namespace
+}  // namespace detail
 
 std::string print_source(const token_stream& ts) {
-  std::string out = printer_detail::starts_like_shebang(ts) ? " " : "";
+  std::string out = detail::starts_like_shebang(ts) ? " " : "";
   // Each open group: where it ends and its closing text.
   std::vector<std::pair<std::size_t, delimiter>> open;
   bool need_blank = false;
@@ -516,9 +518,9 @@ std::string print_source(const token_stream& ts) {
 }
 
 std::string print_pretty(const token_stream& ts) {
-  printer_detail::pretty_printer p(ts);
+  detail::pretty_printer p(ts);
   std::string out = p.run();
-  if (printer_detail::starts_like_shebang(ts)) out.insert(0, 1, ' ');
+  if (detail::starts_like_shebang(ts)) out.insert(0, 1, ' ');
   return out;
 }
 
@@ -530,10 +532,10 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
   for (std::size_t i = 0; i < ts.size(); ++i) {
     while (!ends.empty() && i >= ends.back()) ends.pop_back();
     const std::size_t depth = ends.size();
-    out.append(base + 2 * (depth < printer_detail::max_dump_depth ? depth
-                                                                  : printer_detail::max_dump_depth),
+    out.append(base + 2 * (depth < detail::max_dump_depth ? depth
+                                                                  : detail::max_dump_depth),
                ' ');
-    if (depth > printer_detail::max_dump_depth) {
+    if (depth > detail::max_dump_depth) {
       out += "[depth ";
       out += std::to_string(depth);
       out += "] ";
@@ -575,7 +577,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
         break;
     }
     out += ' ';
-    printer_detail::append_span(out, t.sp, positions);
+    detail::append_span(out, t.sp, positions);
     out += '\n';
   }
   return out;
