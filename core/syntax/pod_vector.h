@@ -85,7 +85,8 @@ class pod_vector {
     while (b_.size < n) emplace_back();
     b_.size = n;
   }
-  /// Inserts a copy of `[first, last)` before `at`; the range may lie in this vector.
+  /// Inserts a copy of `[first, last)` before `at`; the range may lie in this
+  /// vector, as when the builder repeats a tree of its own output.
   T* insert(T* at, const T* first, const T* last) {
     const std::size_t offset = static_cast<std::size_t>(at - data());
     const std::size_t count = static_cast<std::size_t>(last - first);
