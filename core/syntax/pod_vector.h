@@ -85,8 +85,7 @@ class pod_vector {
     while (b_.size < n) emplace_back();
     b_.size = n;
   }
-  /// Inserts a copy of `[first, last)` before `at`; the range may lie in this
-  /// vector, as when the builder repeats a tree of its own output.
+  /// Inserts a copy of `[first, last)` before `at`; the range may lie in this vector.
   T* insert(T* at, const T* first, const T* last) {
     const std::size_t offset = static_cast<std::size_t>(at - data());
     const std::size_t count = static_cast<std::size_t>(last - first);
