@@ -1,6 +1,6 @@
 // The expansion driver: parse, check the kind, build the variant model, then
 // write the three items in their fixed order. It never looks inside what the
-// generators write.
+// generators write, nor guesses how much: they say (estimated_token_count).
 #include "derive/expand.h"
 
 #include "derive/compile_error.h"
@@ -23,16 +23,12 @@ expansion expand(const token_stream& input) {
   if (item.data != data_kind::enum_) throw abort_expansion({"Only enum supported"});
 
   // Every variant is checked before anything is written.
-  const variant_model model = read_variant_model(input, item, out.texts);
+  const variant_model model = read_variant_model(input, item);
 
-  // The fixed layout of the three items is about 200 tokens; per value the
-  // parse arm, the two value lists and the description row take about 25,
-  // per variant the display arm and its row about 23, per line of
-  // documentation 2.
-  b.reserve(256 + 25 * model.values.size() + 23 * item.variants.size() + 2 * model.docs.size());
-  const std::size_t value_list = write_from_str_impl(b, input, item, model);
-  write_display_impl(b, input, item, model);
-  write_listing_impl(b, input, item, model, value_list);
+  b.reserve(estimated_token_count(model));
+  const std::size_t value_list = write_from_str_impl(b, model);
+  write_display_impl(b, model);
+  write_listing_impl(b, model, value_list);
   out.repeats = b.repeats();
   return out;
 }

@@ -1,21 +1,31 @@
-// The variant model: the valid values of every variant and one description
-// row per variant, read from identifiers, `tandril` and `doc` attributes, and
-// what the generators need to know about the enum besides. It rejects misuse
-// (fields, malformed `tandril` attributes); it emits nothing.
+// The variant model: everything the generators read, and all they get: the
+// enum's name, each variant's name and written field list, the valid values
+// of every variant, one description row per variant, and whether a variant
+// is named `Err`. It is read from identifiers, `tandril` and `doc`
+// attributes, and rejects misuse (fields, malformed `tandril` attributes);
+// it makes no tokens of its own, only copies of the input's.
 #pragma once
 
 #include <cstddef>
 
 #include "syntax/item.h"
-#include "syntax/text_arena.h"
+#include "syntax/pod_vector.h"
 #include "syntax/token.h"
 
 namespace tandril {
 
+/// A variant as the generators name it: `E::V`, `E::V()` or `E::V {}`.
+struct unit_variant {
+  token name;                                     // the identifier, span kept
+  fields_kind written_fields = fields_kind::unit;  // an empty list, as written
+};
+
 /// One text the generated parser accepts, and the variant it selects.
 struct valid_value {
-  token literal;            // the default literal, or a copy of the user's literal
-  std::size_t variant = 0;  // index into `derive_input::variants`
+  std::size_t variant = 0;  // index into `variant_model::variants`
+  bool written = false;     // a `name` or `alias` literal; else the default,
+                            // the variant's name as a string literal
+  token literal;            // when `written`: the user's literal, span kept
 };
 
 /// A variant's valid values and documentation literals, as ranges of the
@@ -26,17 +36,17 @@ struct description_row {
 };
 
 struct variant_model {
-  pod_vector<valid_value> values;    // every variant's, in source order
-  pod_vector<std::size_t> docs;      // indices of documentation literals in the input
-  pod_vector<description_row> rows;  // one per variant
-  bool has_err_variant = false;      // a variant named `Err` makes `Self::Err` ambiguous
+  token name;                          // the enum's identifier, span kept
+  pod_vector<unit_variant> variants;   // in source order
+  pod_vector<valid_value> values;      // every variant's, in source order
+  pod_vector<token> docs;              // documentation literals, spans kept
+  pod_vector<description_row> rows;    // one per variant
+  bool has_err_variant = false;        // a variant named `Err` makes `Self::Err` ambiguous
 };
 
 /// Builds the model over all variants in source order. Throws
 /// `abort_expansion` at the first variant with fields or a malformed
-/// `tandril` attribute, with the message the user sees. Default literals are
-/// made in `texts`.
-variant_model read_variant_model(const token_stream& ts, const derive_input& input,
-                                 text_arena& texts);
+/// `tandril` attribute, with the message the user sees.
+variant_model read_variant_model(const token_stream& ts, const derive_input& input);
 
 }  // namespace tandril

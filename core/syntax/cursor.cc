@@ -3,7 +3,6 @@
 #include "syntax/cursor.h"
 
 namespace tandril {
-namespace detail {
 namespace {
 
 // Words that can never name an item, variant, field or parameter: the strict
@@ -40,5 +39,4 @@ bool cursor::fail_spans(span start, span end, text_view text) {
   return false;
 }
 
-}  // namespace detail
 }  // namespace tandril

@@ -1,6 +1,6 @@
-// The item parser's cursor over a run of sibling trees, and the state one
-// parse shares: the stream and its one fault. Internal to the parser (and to
-// the readers built on it, such as the helper-attribute reader).
+// The cursor over a run of sibling trees, and the state one parse shares: the
+// stream and its one fault. The item parser reads with it, and so do readers
+// of attribute arguments built on top (the derive's helper-attribute reader).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include "syntax/text_view.h"
 #include "syntax/token.h"
 
-namespace tandril::detail {
+namespace tandril {
 
 /// The stream being parsed, and the one fault once it is found.
 struct parse_state {
@@ -96,4 +96,4 @@ class cursor {
   span eof_;
 };
 
-}  // namespace tandril::detail
+}  // namespace tandril

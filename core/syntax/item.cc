@@ -208,11 +208,11 @@ bool path_is(const attribute& a, text_view name) {
 namespace {
 
 parse_result parse_reading(const token_stream& ts, bool async_closures, bool& async_bar) {
-  detail::parse_state state(ts);
+  parse_state state(ts);
   state.async_closures = async_closures;
   // An item that came whole through a fragment arrives as one invisible group.
   const token_range item = skip_invisible(whole(ts));
-  detail::cursor c(state, item.begin, item.end, call_site);
+  cursor c(state, item.begin, item.end, call_site);
   parse_result result;
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {
