@@ -22,5 +22,6 @@
 #include "syntax/item.cc"
 #include "syntax/pod_vector.cc"
 #include "syntax/skip.cc"
+#include "syntax/string_literal.cc"
 #include "syntax/text_arena.cc"
 #include "syntax/utf8.cc"

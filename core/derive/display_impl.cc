@@ -27,7 +27,7 @@ void write_display_impl(builder& b, const variant_model& m) {
   for (const unit_variant& v : m.variants) {
     write_variant_path(b, m, v);
     b.punct("=>").ident("write").punct("!");
-    b.open(delimiter::parenthesis).ident("f").punct(",").string_literal(v.name.text).close();
+    b.open(delimiter::parenthesis).ident("f").punct(",").literal(v.default_literal).close();
     b.punct(",");
   }
 

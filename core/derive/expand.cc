@@ -23,7 +23,7 @@ expansion expand(const token_stream& input) {
   if (item.data != data_kind::enum_) throw abort_expansion({"Only enum supported"});
 
   // Every variant is checked before anything is written.
-  const variant_model model = read_variant_model(input, item);
+  const variant_model model = read_variant_model(input, item, out.texts);
 
   b.reserve(estimated_token_count(model));
   const std::size_t value_list = write_from_str_impl(b, model);

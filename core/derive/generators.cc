@@ -22,7 +22,7 @@ void write_value(builder& b, const variant_model& m, const valid_value& v) {
   if (v.written)
     b.copy(v.literal);
   else
-    b.string_literal(m.variants[v.variant].name.text);
+    b.literal(m.variants[v.variant].default_literal);
 }
 
 std::size_t write_value_list(builder& b, const variant_model& m) {

@@ -30,8 +30,8 @@ std::size_t estimated_token_count(const variant_model& m);
 /// is only a value with that list written out.
 void write_variant_path(builder& b, const variant_model& m, const unit_variant& v);
 
-/// A valid value's literal: the user's, or the default made from the
-/// variant's name at the call site.
+/// A valid value's literal: the user's, or the variant's default literal at
+/// the call site.
 void write_value(builder& b, const variant_model& m, const valid_value& v);
 
 /// The value list `[L1, ..., Ln,]`: each valid value's literal followed by

@@ -1,9 +1,10 @@
-// Builds the variant model in one pass over the variants. Nothing here builds
+// Builds the variant model in one pass over the variants. Nothing here writes
 // generated code; the generators read the result.
 #include "derive/variant_model.h"
 
 #include "derive/abort_expansion.h"
 #include "derive/helper_attribute.h"
+#include "syntax/string_literal.h"
 #include "syntax/text_view.h"
 
 namespace tandril {
@@ -17,7 +18,8 @@ bool is_string_literal(text_view text) {
 
 }  // namespace
 
-variant_model read_variant_model(const token_stream& ts, const derive_input& input) {
+variant_model read_variant_model(const token_stream& ts, const derive_input& input,
+                                 text_arena& texts) {
   variant_model m;
   m.name = ts[input.ident];
   m.variants.reserve(input.variants.size());
@@ -31,7 +33,7 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
       throw abort_expansion({"Only enum with unit variants are supported! \nVariant ",
                              m.name.text, "::", ident.text, " is not an unit variant"});
     if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
-    m.variants.push_back({ident, v.fields});
+    m.variants.push_back({ident, v.fields, quote_string(ident.text, texts)});
 
     // The valid values: the identifier's text, replaced by the last `name`,
     // then one per `alias`.

@@ -2,14 +2,17 @@
 // enum's name, each variant's name and written field list, the valid values
 // of every variant, one description row per variant, and whether a variant
 // is named `Err`. It is read from identifiers, `tandril` and `doc`
-// attributes, and rejects misuse (fields, malformed `tandril` attributes);
-// it makes no tokens of its own, only copies of the input's.
+// attributes, and rejects misuse (fields, malformed `tandril` attributes).
+// It holds copies of input tokens and one text of its own per variant, the
+// default literal; the generators make every other token.
 #pragma once
 
 #include <cstddef>
 
 #include "syntax/item.h"
 #include "syntax/pod_vector.h"
+#include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {
@@ -18,13 +21,16 @@ namespace tandril {
 struct unit_variant {
   token name;                                     // the identifier, span kept
   fields_kind written_fields = fields_kind::unit;  // an empty list, as written
+  // The identifier's text as a string literal's source text: the default
+  // value and the display arm's text, made once, so that the host makes
+  // that token once.
+  text_view default_literal;
 };
 
 /// One text the generated parser accepts, and the variant it selects.
 struct valid_value {
   std::size_t variant = 0;  // index into `variant_model::variants`
-  bool written = false;     // a `name` or `alias` literal; else the default,
-                            // the variant's name as a string literal
+  bool written = false;     // a `name` or `alias` literal; else the variant's default
   token literal;            // when `written`: the user's literal, span kept
 };
 
@@ -46,7 +52,9 @@ struct variant_model {
 
 /// Builds the model over all variants in source order. Throws
 /// `abort_expansion` at the first variant with fields or a malformed
-/// `tandril` attribute, with the message the user sees.
-variant_model read_variant_model(const token_stream& ts, const derive_input& input);
+/// `tandril` attribute, with the message the user sees. The default literals
+/// are made in `texts`.
+variant_model read_variant_model(const token_stream& ts, const derive_input& input,
+                                 text_arena& texts);
 
 }  // namespace tandril

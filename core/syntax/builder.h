@@ -65,7 +65,4 @@ class builder {
   pod_vector<tree_repeat> repeats_;
 };
 
-/// Source text of a string literal whose value is `value`, in the arena.
-text_view quote_string(text_view value, text_arena& texts);
-
 }  // namespace tandril

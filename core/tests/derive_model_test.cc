@@ -34,7 +34,7 @@ std::string valid_values_of(const token_stream& ts) {
   std::string out;
   text_arena texts;
   if (std::optional<std::string> message = test::abort_of([&] {
-        const variant_model m = read_variant_model(ts, parsed.input);
+        const variant_model m = read_variant_model(ts, parsed.input, texts);
         for (const valid_value& v : m.values) {
           if (!out.empty()) out += '|';
           out += literal_of(m, v, texts).text;
@@ -202,7 +202,7 @@ std::string rows_of(const std::string& source) {
   const parse_result parsed = parse_derive_input(lexed.tokens);
   if (!parsed.ok) return "parse error: " + std::string(parsed.error.text);
   text_arena texts;
-  const variant_model m = read_variant_model(lexed.tokens, parsed.input);
+  const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
   std::string out;
   std::size_t next_value = 0;
   for (const description_row& row : m.rows) {
@@ -245,7 +245,8 @@ TEST(variant_model, looks_through_an_invisible_group_around_the_doc_literal) {
   const token_stream& ts = lexed.tokens;
   const parse_result parsed = parse_derive_input(ts);
   ASSERT_TRUE(parsed.ok);
-  const variant_model m = read_variant_model(ts, parsed.input);
+  text_arena texts;
+  const variant_model m = read_variant_model(ts, parsed.input, texts);
   ASSERT_EQ(m.rows.size(), 1u);
   ASSERT_EQ(m.docs.size(), 1u);
   EXPECT_EQ(m.docs[0].text, "r\" via macro\"");
@@ -256,7 +257,7 @@ TEST(variant_model, keeps_user_spans_and_gives_defaults_the_call_site) {
   const parse_result parsed = parse_derive_input(lexed.tokens);
   ASSERT_TRUE(parsed.ok);
   text_arena texts;
-  const variant_model m = read_variant_model(lexed.tokens, parsed.input);
+  const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
   const pod_vector<valid_value>& values = m.values;
   ASSERT_EQ(values.size(), 2u);
   EXPECT_EQ(literal_of(m, values[0], texts).sp, call_site);
