@@ -7,6 +7,7 @@
 #endif
 
 #include "abi/abi.cc"
+#include "abi/decode.cc"
 #include "derive/abort_expansion.cc"
 #include "derive/compile_error.cc"
 #include "derive/display_impl.cc"
