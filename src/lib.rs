@@ -206,22 +206,15 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 let ch = punct.as_char();
                 record.ch = if ch.is_ascii() { ch as u8 } else { 0 };
             }
-            TokenTree::Ident(ident) => {
-                record.kind = KIND_IDENT;
-                let _ = write!(flat.text, "{}", ident);
+            text_tree @ (TokenTree::Ident(_) | TokenTree::Literal(_)) => {
+                record.kind = match text_tree {
+                    TokenTree::Ident(_) => KIND_IDENT,
+                    _ => KIND_LITERAL,
+                };
+                let _ = write!(flat.text, "{}", text_tree);
                 record.text_len = flat.text.len() - text_start;
                 flat.kept.push(Some(Kept {
-                    tree: TokenTree::Ident(ident),
-                    at: text_start,
-                    len: record.text_len,
-                }));
-            }
-            TokenTree::Literal(literal) => {
-                record.kind = KIND_LITERAL;
-                let _ = write!(flat.text, "{}", literal);
-                record.text_len = flat.text.len() - text_start;
-                flat.kept.push(Some(Kept {
-                    tree: TokenTree::Literal(literal),
+                    tree: text_tree,
                     at: text_start,
                     len: record.text_len,
                 }));
