@@ -44,6 +44,8 @@ struct RawToken {
 // Four bytes, three 32-bit words, a pointer and a size: the header's layout.
 const _: () = assert!(std::mem::size_of::<RawToken>() == 16 + 2 * std::mem::size_of::<usize>());
 
+/// What an expansion gives back, as `core/abi/tandril.h` lays it out (and
+/// asserts there).
 #[repr(C)]
 struct RawOutput {
     tokens: *const RawToken,
@@ -52,6 +54,9 @@ struct RawOutput {
     message_len: usize,
     owner: *mut c_void,
 }
+
+// Pointers and sizes alternating, the owner last: the header's layout.
+const _: () = assert!(std::mem::size_of::<RawOutput>() == 5 * std::mem::size_of::<usize>());
 
 extern "C" {
     fn tandril_expand(tokens: *const RawToken, count: usize, span_count: u32, out: *mut RawOutput) -> c_int;
