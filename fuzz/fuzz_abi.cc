@@ -31,11 +31,9 @@ constexpr std::string_view refused_prefix = "tandril: invalid input records: ";
 // The faults a refusal names, as the ABI's documentation of its contract
 // lists them.
 constexpr std::string_view record_faults[] = {
-    "token records missing",         "span index out of range",
-    "unknown token kind",            "unknown group delimiter",
-    "group size out of range",       "unknown punctuation spacing",
-    "unknown punctuation character", "token text missing",
-    "token text is not UTF-8",
+    "token records missing",         "span index out of range", "unknown token kind",
+    "unknown group delimiter",       "group size out of range", "unknown punctuation spacing",
+    "unknown punctuation character", "token text missing",      "token text is not UTF-8",
 };
 
 // The fields the contract gives a meaning, alike in both records; texts
@@ -98,8 +96,8 @@ struct abi_call {
   }
 
   bool refused() const {
-    return status == TANDRIL_FAILED && std::string_view(message).substr(0, refused_prefix.size()) ==
-                                           refused_prefix;
+    return status == TANDRIL_FAILED &&
+           std::string_view(message).substr(0, refused_prefix.size()) == refused_prefix;
   }
 };
 
@@ -111,7 +109,8 @@ void check_same_as_direct(const token_stream& input, const abi_call& c, std::siz
   if (direct.aborted) {
     fuzz::check_abort(input, direct.message);
     if (c.status != TANDRIL_FAILED || c.message != direct.message)
-      fuzz::violated("the ABI and the core disagree on an abort", c.message + " / " + direct.message);
+      fuzz::violated("the ABI and the core disagree on an abort",
+                     c.message + " / " + direct.message);
     return;
   }
   if (c.status != TANDRIL_OK) fuzz::violated("the ABI failed where the core expanded", c.message);
@@ -124,7 +123,8 @@ void check_same_as_direct(const token_stream& input, const abi_call& c, std::siz
     if (!same_fields(expanded[i], to_record(tokens[i])))
       fuzz::violated("the ABI changed an output token", std::to_string(i));
   std::size_t copies = 0;
-  for (std::size_t i = 0; i < c.out.token_count; ++i) copies += c.out.tokens[i].kind == TANDRIL_COPY;
+  for (std::size_t i = 0; i < c.out.token_count; ++i)
+    copies += c.out.tokens[i].kind == TANDRIL_COPY;
   if (copies != direct.output.repeats.size())
     fuzz::violated("the ABI did not send each repeated group as one copy record");
   fuzz::check_expansion(input, tokens, span_limit);

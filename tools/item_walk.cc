@@ -260,7 +260,8 @@ class walker {
   }
   /// Reads the attributes at `i` (inner ones if `inner`), expanding
   /// `cfg_attr`; returns the index after them.
-  std::size_t gather(std::size_t i, std::size_t end, bool inner, std::vector<expanded_attribute>& attrs);
+  std::size_t gather(std::size_t i, std::size_t end, bool inner,
+                     std::vector<expanded_attribute>& attrs);
   /// Whether every `cfg` among `attrs` holds; a predicate that does not parse
   /// is reported and holds not.
   bool configured_in(const std::vector<expanded_attribute>& attrs);

@@ -80,7 +80,8 @@ TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message) == sizeof(const void*) +
 TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message_len) ==
                           2 * sizeof(const void*) + sizeof(size_t),
                       "message_len after message");
-TANDRIL_STATIC_ASSERT(offsetof(tandril_output, owner) == 2 * sizeof(const void*) + 2 * sizeof(size_t),
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, owner) ==
+                          2 * sizeof(const void*) + 2 * sizeof(size_t),
                       "owner after message_len");
 TANDRIL_STATIC_ASSERT(sizeof(tandril_output) == 3 * sizeof(const void*) + 2 * sizeof(size_t),
                       "no padding at the end");

@@ -30,8 +30,8 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     const variant& v = input.variants[k];
     const token& ident = ts[v.ident];
     if (v.field_count != 0)
-      throw abort_expansion({"Only enum with unit variants are supported! \nVariant ",
-                             m.name.text, "::", ident.text, " is not an unit variant"});
+      throw abort_expansion({"Only enum with unit variants are supported! \nVariant ", m.name.text,
+                             "::", ident.text, " is not an unit variant"});
     if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
     m.variants.push_back({ident, v.fields, quote_string(ident.text, texts)});
 

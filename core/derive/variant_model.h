@@ -19,7 +19,7 @@ namespace tandril {
 
 /// A variant as the generators name it: `E::V`, `E::V()` or `E::V {}`.
 struct unit_variant {
-  token name;                                     // the identifier, span kept
+  token name;                                      // the identifier, span kept
   fields_kind written_fields = fields_kind::unit;  // an empty list, as written
   // The identifier's text as a string literal's source text: the default
   // value and the display arm's text, made once, so that the host makes
@@ -42,12 +42,12 @@ struct description_row {
 };
 
 struct variant_model {
-  token name;                          // the enum's identifier, span kept
-  pod_vector<unit_variant> variants;   // in source order
-  pod_vector<valid_value> values;      // every variant's, in source order
-  pod_vector<token> docs;              // documentation literals, spans kept
-  pod_vector<description_row> rows;    // one per variant
-  bool has_err_variant = false;        // a variant named `Err` makes `Self::Err` ambiguous
+  token name;                         // the enum's identifier, span kept
+  pod_vector<unit_variant> variants;  // in source order
+  pod_vector<valid_value> values;     // every variant's, in source order
+  pod_vector<token> docs;             // documentation literals, spans kept
+  pod_vector<description_row> rows;   // one per variant
+  bool has_err_variant = false;       // a variant named `Err` makes `Self::Err` ambiguous
 };
 
 /// Builds the model over all variants in source order. Throws

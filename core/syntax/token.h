@@ -26,9 +26,9 @@ inline constexpr span call_site = 0;
 
 struct token {
   token_kind kind = token_kind::ident;
-  delimiter delim = delimiter::none;  // groups only
+  delimiter delim = delimiter::none;                   // groups only
   tandril::spacing spacing = tandril::spacing::alone;  // punctuation only
-  char ch = 0;                        // punctuation only: one ASCII character
+  char ch = 0;                                         // punctuation only: one ASCII character
   span sp = call_site;
   std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
   span close = call_site;  // groups only: the closing delimiter (`sp` is the whole group)

@@ -209,7 +209,8 @@ std::string rows_of(const std::string& source) {
     // a row's names are that variant's entries of the valid value list, in turn
     EXPECT_EQ(row.values_begin, next_value) << source;
     for (std::size_t i = row.values_begin; i < row.values_end; ++i)
-      out += (i != row.values_begin ? "|" : "") + std::string(literal_of(m, m.values[i], texts).text);
+      out +=
+          (i != row.values_begin ? "|" : "") + std::string(literal_of(m, m.values[i], texts).text);
     next_value = row.values_end;
     out += " /";
     for (std::size_t d = row.docs_begin; d < row.docs_end; ++d)

@@ -532,9 +532,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
   for (std::size_t i = 0; i < ts.size(); ++i) {
     while (!ends.empty() && i >= ends.back()) ends.pop_back();
     const std::size_t depth = ends.size();
-    out.append(base + 2 * (depth < detail::max_dump_depth ? depth
-                                                                  : detail::max_dump_depth),
-               ' ');
+    out.append(base + 2 * (depth < detail::max_dump_depth ? depth : detail::max_dump_depth), ' ');
     if (depth > detail::max_dump_depth) {
       out += "[depth ";
       out += std::to_string(depth);

@@ -509,8 +509,6 @@ bool is_rust_whitespace(char32_t c) {
          c == 0x2028 || c == 0x2029;
 }
 
-bool needs_unicode_escape(char32_t c) {
-  return detail::in_ranges(detail::escaped_ranges, c);
-}
+bool needs_unicode_escape(char32_t c) { return detail::in_ranges(detail::escaped_ranges, c); }
 
 }  // namespace tandril
