@@ -1,7 +1,8 @@
 #!/bin/sh
-# The whole test suite: the C++ suites (plain and under the sanitizers, with
-# the replay of every fuzz corpus), a short run of each fuzzer, the Rust suite
-# through the real compiler, the linters, and the minimum supported Rust.
+# The whole test suite: the C++ suites (plain, under the sanitizers, and as a
+# 32-bit build under the sanitizers, with the replay of every fuzz corpus), a
+# short run of each fuzzer, the Rust suite through the real compiler, the
+# linters, and the minimum supported Rust.
 set -eu
 cd "$(dirname "$0")"
 JOBS="${JOBS:-2}"
@@ -25,6 +26,22 @@ cmake -S . -B "$BUILD/sanitize" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTA
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD/sanitize" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failure -j "$JOBS"
+
+# rustc runs on 32-bit hosts too, where a size computed from an input's length
+# wraps far sooner. GoogleTest is built from its sources for this word size;
+# the printed expansions are compiled by the 64-bit tree's test alone.
+gtest_source=/usr/src/googletest
+if [ -d "$gtest_source" ] && echo 'int main() {}' | clang++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+  step "C++ suites as a 32-bit build, under AddressSanitizer and UndefinedBehaviorSanitizer"
+  cmake -S . -B "$BUILD/sanitize32" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTANDRIL_WERROR=ON -DTANDRIL_SANITIZE=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-m32 \
+    -DCMAKE_CXX_FLAGS=-m32 -DTANDRIL_GTEST_SOURCE="$gtest_source" >/dev/null
+  cmake --build "$BUILD/sanitize32" -j "$JOBS"
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize32" --output-on-failure \
+    -j "$JOBS" -E expand_compiles
+else
+  step "C++ suites as a 32-bit build: skipped, no 32-bit C++ libraries (g++-multilib) or GoogleTest sources"
+fi
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 if [ "$FUZZ_SECONDS" != 0 ]; then

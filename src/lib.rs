@@ -108,13 +108,10 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     // which the core does not copy); `out` is released below on every path.
     let status = unsafe { tandril_expand(flat.records.as_ptr(), flat.records.len(), span_count, &mut out) };
     let result = if status == STATUS_OK {
-        let records: &[RawToken] = if out.token_count == 0 || out.tokens.is_null() {
-            &[]
-        } else {
-            // SAFETY: the core owns `token_count` records at `tokens` until release.
-            unsafe { std::slice::from_raw_parts(out.tokens, out.token_count) }
-        };
-        rebuild(records, &flat)
+        match output_records(&out) {
+            Ok(records) => rebuild(records, &flat),
+            Err(message) => Err(message),
+        }
     } else {
         Err(read_message(&out))
     };
@@ -125,9 +122,32 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     result
 }
 
+/// The output's records, once their count and address hold up: a count
+/// without records, or more than the address space holds, is refused.
+fn output_records(out: &RawOutput) -> Result<&[RawToken], String> {
+    if out.token_count == 0 {
+        return Ok(&[]);
+    }
+    if out.tokens.is_null() {
+        return Err("tandril: the core returned a malformed output: token records missing".to_string());
+    }
+    let fits = out
+        .token_count
+        .checked_mul(std::mem::size_of::<RawToken>())
+        .map_or(false, |bytes| bytes <= isize::MAX as usize);
+    if !fits {
+        return Err("tandril: the core returned a malformed output: more token records than memory holds".to_string());
+    }
+    // SAFETY: the core owns `token_count` records at `tokens` until release.
+    Ok(unsafe { std::slice::from_raw_parts(out.tokens, out.token_count) })
+}
+
 fn read_message(out: &RawOutput) -> String {
     if out.message.is_null() || out.message_len == 0 {
         return "tandril: the core failed without a message".to_string();
+    }
+    if out.message_len > isize::MAX as usize {
+        return "tandril: the core failed with a message longer than memory".to_string();
     }
     // SAFETY: the core owns `message_len` bytes at `message` until release.
     let bytes = unsafe { std::slice::from_raw_parts(out.message, out.message_len) };
@@ -504,7 +524,7 @@ impl Made {
 }
 
 fn record_text(record: &RawToken) -> Option<&str> {
-    if record.text.is_null() || record.text_len == 0 {
+    if record.text.is_null() || record.text_len == 0 || record.text_len > isize::MAX as usize {
         return None;
     }
     // SAFETY: `text_len` bytes at `text` live until release (the core's own

@@ -3,13 +3,14 @@
 // status and a message; no exception leaves this file.
 #include <cstring>
 #include <new>
-#include "syntax/text_view.h"
 
 #include "abi/decode.h"
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/errors.h"
+#include "syntax/size_math.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 
@@ -66,7 +67,7 @@ void encode(output_storage& s) {
   for (std::size_t i = 0;;) {
     while (!open.empty() && open.back().token_end == i) {
       const std::size_t at = open.back().record;
-      records[at].size = static_cast<std::uint32_t>(records.size() - at - 1);
+      records[at].size = record_count(records.size() - at - 1);
       open.pop_back();
     }
     if (i == ts.size()) break;
@@ -78,7 +79,7 @@ void encode(output_storage& s) {
         tandril_token& r = records.emplace_back();
         r.kind = TANDRIL_COPY;
         r.span = ts[i].sp;
-        r.size = static_cast<std::uint32_t>(source);
+        r.size = record_count(source);
         records[source].copied = 1;
         i = tree_end(ts, i);
         continue;
@@ -108,12 +109,17 @@ void fault_before_expand(const token_stream& input) {
 }
 
 // After encoding: records the binding must refuse.
-void fault_after_encode(const token_stream& input, output_storage& s) {
+void fault_after_encode(const token_stream& input, output_storage& s, tandril_output* out) {
   if (s.records.empty()) return;
+  if (input_names(input, "tandril_fault_null_tokens")) out->tokens = nullptr;
   if (input_names(input, "tandril_fault_bad_span")) s.records[0].span = 0xffffffffu;
   if (input_names(input, "tandril_fault_bad_size")) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = static_cast<std::uint32_t>(s.records.size());
+  }
+  if (input_names(input, "tandril_fault_largest_size")) {
+    s.records[0].kind = TANDRIL_GROUP;
+    s.records[0].size = 0xffffffffu;  // one more than it is wraps on a 32-bit host
   }
   if (input_names(input, "tandril_fault_bad_utf8"))
     for (tandril_token& r : s.records)
@@ -136,7 +142,7 @@ void fault_after_encode(const token_stream& input, output_storage& s) {
 }
 #else
 void fault_before_expand(const token_stream&) {}
-void fault_after_encode(const token_stream&, output_storage&) {}
+void fault_after_encode(const token_stream&, output_storage&, tandril_output*) {}
 #endif
 
 }  // namespace
@@ -155,9 +161,9 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
     fault_before_expand(input);
     s->result = expand(input);
     encode(*s);
-    fault_after_encode(input, *s);
     out->tokens = s->records.data();
     out->token_count = s->records.size();
+    fault_after_encode(input, *s, out);
     return TANDRIL_OK;
   } catch (const abort_expansion& e) {
     return fail(out, s, e.message(), {});

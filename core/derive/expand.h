@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include "syntax/text_view.h"
 
 #include "derive/abort_expansion.h"  // what `expand` throws
 #include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {

@@ -2,6 +2,8 @@
 // than one generator writes, and the estimate of what they write together.
 #include "derive/generators.h"
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 
 std::size_t estimated_token_count(const variant_model& m) {
@@ -9,7 +11,9 @@ std::size_t estimated_token_count(const variant_model& m) {
   // parse arm, the two value lists and the description row take about 25,
   // per variant the display arm and its row about 23, per line of
   // documentation 2.
-  return 256 + 25 * m.values.size() + 23 * m.variants.size() + 2 * m.docs.size();
+  std::size_t tokens = add_sizes(256, multiply_sizes(25, m.values.size()));
+  tokens = add_sizes(tokens, multiply_sizes(23, m.variants.size()));
+  return add_sizes(tokens, multiply_sizes(2, m.docs.size()));
 }
 
 void write_variant_path(builder& b, const variant_model& m, const unit_variant& v) {

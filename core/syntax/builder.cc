@@ -3,6 +3,7 @@
 #include "syntax/builder.h"
 
 #include "syntax/errors.h"
+#include "syntax/size_math.h"
 #include "syntax/string_literal.h"
 
 namespace tandril {
@@ -81,7 +82,12 @@ builder& builder::close() {
   if (open_.empty()) throw internal_error("close without open");
   std::size_t at = open_.back();
   open_.pop_back();
-  out_[at].size = static_cast<std::uint32_t>(out_.size() - at - 1);
+  out_[at].size = record_count(out_.size() - at - 1);
+  return *this;
+}
+
+builder& builder::reserve(std::size_t more) {
+  out_.reserve(add_sizes(out_.size(), more));
   return *this;
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include "syntax/text_view.h"
 
 #include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {
@@ -47,10 +47,7 @@ class builder {
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
   /// Room for `more` tokens: fresh memory is what a large expansion pays for,
   /// so the generators say up front how much they will write.
-  builder& reserve(std::size_t more) {
-    out_.reserve(out_.size() + more);
-    return *this;
-  }
+  builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
   /// The trees written by `repeat`, in output order.

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include "syntax/text_view.h"
 
 #include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include "syntax/text_view.h"
 
 #include "syntax/cursor.h"
 #include "syntax/item.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril::detail {

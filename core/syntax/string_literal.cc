@@ -2,6 +2,8 @@
 // backslashes and control characters escaped.
 #include "syntax/string_literal.h"
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 namespace {
 
@@ -52,7 +54,7 @@ char* write_quoted(text_view value, char* out) {
 }  // namespace
 
 text_view quote_string(text_view value, text_arena& texts) {
-  char* at = texts.room(4 * value.size() + 2);
+  char* at = texts.room(add_sizes(multiply_sizes(4, value.size()), 2));
   return texts.keep(at, write_quoted(value, at));
 }
 

@@ -1,6 +1,8 @@
 // The text arena's blocks: allocated as texts need room, freed with the arena.
 #include "syntax/text_arena.h"
 
+#include "syntax/size_math.h"
+
 namespace tandril {
 namespace {
 
@@ -53,7 +55,7 @@ text_view text_arena::keep(const char* begin, const char* end) {
 
 text_view text_arena::join(text_view head, text_view tail) {
   if (head.empty() && tail.empty()) return {};
-  char* at = room(head.size() + tail.size());
+  char* at = room(add_sizes(head.size(), tail.size()));
   char* end = at;
   for (char c : head) *end++ = c;
   for (char c : tail) *end++ = c;

@@ -8,9 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "syntax/text_view.h"
 
 #include "syntax/pod_vector.h"
+#include "syntax/text_view.h"
 
 namespace tandril {
 

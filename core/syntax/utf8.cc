@@ -34,8 +34,16 @@ std::size_t utf8_decode(text_view s, std::size_t i, char32_t& out) {
 }
 
 bool is_valid_utf8(text_view s) {
+  const char* p = s.data();
+  const std::size_t size = s.size();
   char32_t c;
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = 0; i < size;) {
+    // ASCII without a call: the core is often built unoptimised, and an
+    // input's texts may run to a gigabyte.
+    if (static_cast<unsigned char>(p[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     std::size_t n = utf8_decode(s, i, c);
     if (n == 0) return false;
     i += n;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+
 #include "syntax/text_view.h"
 
 namespace tandril {

@@ -2,8 +2,12 @@
 // literals and many variants through the lexer, printers, derive and ABI.
 // Correctness only; limits.sh measures time and memory at full scale.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstdint>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "abi/copies.h"
@@ -12,6 +16,7 @@
 #include "derive/expand.h"
 #include "fuzz_check.h"
 #include "syntax/builder.h"
+#include "syntax/size_math.h"
 #include "test_util.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -174,6 +179,50 @@ TEST(Limits, DeepInvisibleGroupsAndLyingRecords) {
               std::string::npos);
     tandril_release(&result);
   }
+}
+
+TEST(Limits, SizesThatWouldWrapAreRefused) {
+  EXPECT_EQ(add_sizes(SIZE_MAX - 1, 1), SIZE_MAX);
+  EXPECT_THROW(add_sizes(SIZE_MAX, 1), std::bad_alloc);
+  EXPECT_THROW(add_sizes(2, SIZE_MAX - 1), std::bad_alloc);
+  EXPECT_EQ(multiply_sizes(4, SIZE_MAX / 4), SIZE_MAX / 4 * 4);
+  EXPECT_THROW(multiply_sizes(4, SIZE_MAX / 4 + 1), std::bad_alloc);
+  EXPECT_EQ(multiply_sizes(0, SIZE_MAX), 0u);
+  EXPECT_EQ(record_count(UINT32_MAX), UINT32_MAX);
+  if (sizeof(std::size_t) > 4) {
+    EXPECT_THROW(record_count(SIZE_MAX), std::bad_alloc);
+  }
+}
+
+TEST(Limits, ANameWhoseQuotedSizeDoesNotFitTheHostIsRefused) {
+  // The quoted literal of a name of 2^30 bytes needs 4 * 2^30 + 2: past a
+  // 32-bit size_t, far from a 64-bit one.
+  if (sizeof(std::size_t) > 4) GTEST_SKIP() << "the quoted size fits this host's size_t";
+  constexpr std::size_t n = std::size_t{1} << 30;
+  // Zero pages, never written: reading them costs time but no memory.
+  void* name = mmap(nullptr, n, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(name, MAP_FAILED);
+  // enum E { NAME }
+  tandril_token records[4] = {};
+  const auto word = [&](tandril_token& r, const char* text, std::size_t len, std::uint32_t sp) {
+    r.kind = TANDRIL_IDENT;
+    r.text = text;
+    r.text_len = len;
+    r.span = sp;
+  };
+  word(records[0], "enum", 4, 1);
+  word(records[1], "E", 1, 2);
+  records[2].kind = TANDRIL_GROUP;
+  records[2].flag = TANDRIL_BRACE;
+  records[2].span = 3;
+  records[2].size = 1;
+  word(records[3], static_cast<const char*>(name), n, 4);
+  tandril_output out;
+  EXPECT_EQ(tandril_expand(records, 4, 5, &out), TANDRIL_FAILED);
+  EXPECT_EQ(std::string_view(out.message, out.message_len),
+            "tandril: out of memory while expanding the derive");
+  tandril_release(&out);
+  munmap(name, n);
 }
 
 }  // namespace
