@@ -23,7 +23,7 @@ void write_static_str_slice(builder& b) {
 
 // (&[V1, V2], &[D1]),   one row per variant
 void write_description_rows(builder& b, const variant_model& m) {
-  for (const description_row& row : m.rows) {
+  for (const unit_variant& row : m.variants) {
     b.open(delimiter::parenthesis).punct("&").open(delimiter::bracket);
     for (std::size_t i = row.values_begin; i < row.values_end; ++i) {
       if (i != row.values_begin) b.punct(",");
@@ -59,7 +59,7 @@ void write_listing_impl(builder& b, const variant_model& m, std::size_t value_li
   write_static_str_slice(b);
   b.punct(",");
   write_static_str_slice(b);
-  b.close().punct(";").usize_literal(m.rows.size()).close();
+  b.close().punct(";").usize_literal(m.variants.size()).close();
   b.open(delimiter::brace).open(delimiter::bracket);
   write_description_rows(b, m);
   b.close().close();

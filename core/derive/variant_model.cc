@@ -24,7 +24,6 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
   m.name = ts[input.ident];
   m.variants.reserve(input.variants.size());
   m.values.reserve(input.variants.size());
-  m.rows.reserve(input.variants.size());
   pod_vector<helper_item> items;
   for (std::size_t k = 0; k < input.variants.size(); ++k) {
     const variant& v = input.variants[k];
@@ -33,12 +32,14 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
       throw abort_expansion({"Only enum with unit variants are supported! \nVariant ", m.name.text,
                              "::", ident.text, " is not an unit variant"});
     if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
-    m.variants.push_back({ident, v.fields, quote_string(ident.text, texts)});
+    unit_variant& entry = m.variants.emplace_back();
+    entry.name = ident;
+    entry.written_fields = v.fields;
+    entry.default_literal = quote_string(ident.text, texts);
 
     // The valid values: the identifier's text, replaced by the last `name`,
     // then one per `alias`.
-    description_row& row = m.rows.emplace_back();
-    row.values_begin = m.values.size();
+    entry.values_begin = m.values.size();
     m.values.push_back({k, false, token{}});
     for (const attribute& a : input.attributes_of(v)) {
       if (!path_is(a, "tandril")) continue;
@@ -46,14 +47,14 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
       read_helper_attribute(ts, a, items);
       for (const helper_item& item : items) {
         if (item.key == helper_key::name)
-          m.values[row.values_begin] = {k, true, ts[item.literal]};
+          m.values[entry.values_begin] = {k, true, ts[item.literal]};
         else
           m.values.push_back({k, true, ts[item.literal]});
       }
     }
-    row.values_end = m.values.size();
+    entry.values_end = m.values.size();
 
-    row.docs_begin = m.docs.size();
+    entry.docs_begin = m.docs.size();
     for (const attribute& a : input.attributes_of(v)) {
       // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
       if (a.style != attr_style::name_value || !path_is(a, "doc")) continue;
@@ -62,7 +63,7 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
       if (value.kind == token_kind::literal && is_string_literal(value.text))
         m.docs.push_back(value);
     }
-    row.docs_end = m.docs.size();
+    entry.docs_end = m.docs.size();
   }
   return m;
 }

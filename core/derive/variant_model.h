@@ -1,7 +1,7 @@
 // The variant model: everything the generators read, and all they get: the
 // enum's name, each variant's name and written field list, the valid values
-// of every variant, one description row per variant, and whether a variant
-// is named `Err`. It is read from identifiers, `tandril` and `doc`
+// of every variant, its description row, and whether a variant is named
+// `Err`. It is read from identifiers, `tandril` and `doc`
 // attributes, and rejects misuse (fields, malformed `tandril` attributes).
 // It holds copies of input tokens and one text of its own per variant, the
 // default literal; the generators make every other token.
@@ -17,7 +17,10 @@
 
 namespace tandril {
 
-/// A variant as the generators name it: `E::V`, `E::V()` or `E::V {}`.
+/// A variant as the generators write it: its path (`E::V`, `E::V()` or
+/// `E::V {}`), its default literal, and its description row, which holds its
+/// valid values and documentation literals as ranges of the model's `values`
+/// and `docs`.
 struct unit_variant {
   token name;                                      // the identifier, span kept
   fields_kind written_fields = fields_kind::unit;  // an empty list, as written
@@ -25,6 +28,8 @@ struct unit_variant {
   // value and the display arm's text, made once, so that the host makes
   // that token once.
   text_view default_literal;
+  std::size_t values_begin = 0, values_end = 0;
+  std::size_t docs_begin = 0, docs_end = 0;
 };
 
 /// One text the generated parser accepts, and the variant it selects.
@@ -34,19 +39,11 @@ struct valid_value {
   token literal;            // when `written`: the user's literal, span kept
 };
 
-/// A variant's valid values and documentation literals, as ranges of the
-/// model's `values` and `docs`.
-struct description_row {
-  std::size_t values_begin = 0, values_end = 0;
-  std::size_t docs_begin = 0, docs_end = 0;
-};
-
 struct variant_model {
   token name;                         // the enum's identifier, span kept
-  pod_vector<unit_variant> variants;  // in source order
+  pod_vector<unit_variant> variants;  // in source order, one description row each
   pod_vector<valid_value> values;     // every variant's, in source order
   pod_vector<token> docs;             // documentation literals, spans kept
-  pod_vector<description_row> rows;   // one per variant
   bool has_err_variant = false;       // a variant named `Err` makes `Self::Err` ambiguous
 };
 

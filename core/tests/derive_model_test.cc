@@ -205,7 +205,7 @@ std::string rows_of(const std::string& source) {
   const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
   std::string out;
   std::size_t next_value = 0;
-  for (const description_row& row : m.rows) {
+  for (const unit_variant& row : m.variants) {
     // a row's names are that variant's entries of the valid value list, in turn
     EXPECT_EQ(row.values_begin, next_value) << source;
     for (std::size_t i = row.values_begin; i < row.values_end; ++i)
@@ -248,7 +248,7 @@ TEST(variant_model, looks_through_an_invisible_group_around_the_doc_literal) {
   ASSERT_TRUE(parsed.ok);
   text_arena texts;
   const variant_model m = read_variant_model(ts, parsed.input, texts);
-  ASSERT_EQ(m.rows.size(), 1u);
+  ASSERT_EQ(m.variants.size(), 1u);
   ASSERT_EQ(m.docs.size(), 1u);
   EXPECT_EQ(m.docs[0].text, "r\" via macro\"");
 }
