@@ -27,7 +27,7 @@ ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
 WORK = os.path.abspath(os.environ.get("BENCH_WORK", "/tmp/tandril-bench"))
 RESULTS = os.environ.get("BENCH_RESULTS", os.path.join(BENCH, "results.md"))
 QUICK = os.environ.get("QUICK", "") not in ("", "0")
-SECTIONS = ["cold", "clap", "derive", "frontend", "core", "opt"]
+SECTIONS = ["cold", "clap", "derive", "frontend", "stages", "unit", "core", "opt"]
 CHOSEN = [s for s in os.environ.get("SECTIONS", ",".join(SECTIONS)).split(",") if s]
 DEBIAN_REGISTRY = os.environ.get("BENCH_REGISTRY", "/usr/share/cargo/registry")
 
@@ -43,8 +43,11 @@ ONE_ENUM = (1, 200 if QUICK else 1000)
 MANY_ENUMS = (10 if QUICK else 100, 20)
 SMALL_ENUM = (1, 10)
 # (variants, pairs): the largest size takes ~10 s a run, so it gets fewer.
-FRONTEND = [(300, 2), (1000, 2), (3000, 2)] if QUICK else [(1000, pairs(7)), (10000, pairs(7)), (100000, pairs(3))]
-FRONTEND_PROBE = 1000 if QUICK else 10000  # the size for time-passes and the opt levels
+# (enums, variants each), pairs, target ratio derive / hand-written
+FRONTEND = ([((1, 300), 2, 1.10), ((10, 20), 2, 1.08), ((1, 1000), 2, 1.15), ((1, 3000), 2, 1.20)] if QUICK else
+            [((1, 1000), pairs(7), 1.10), ((100, 20), pairs(7), 1.08), ((1, 10000), pairs(7), 1.15),
+             ((1, 100000), pairs(3), 1.20)])
+FRONTEND_PROBE = (1, 1000) if QUICK else (1, 10000)  # the shape for time-passes, stages and the opt levels
 OPT_LEVELS = ["-O0", "-O1", "-O2"]
 OPT_BUILD_ROUNDS = pairs(3)
 OPT_FRONTEND_ROUNDS = pairs(5)
@@ -397,9 +400,9 @@ def section_cold(tree):
         wall = statistics.median(ratios(got["tandril"], got["strum"]))
         cpu = statistics.median(ratios(got["tandril"], got["strum"], "cpu"))
         if jobs:
-            targets = [target_text(wall, 1 / 3), ""]
+            targets = [target_text(wall, 0.15), ""]
         else:
-            targets = [target_text(wall, 0.40, 1 / 3), target_text(cpu, 0.5)]
+            targets = [target_text(wall, 0.25), target_text(cpu, 0.2)]
         rows.append(cold_row(label, got, "tandril", "strum") + targets)
     # The builds must have made programs that work.
     works = (run_binary(d_t, "cold_tandril", "v2") == run_binary(d_t, "cold_tandril", "V2")
@@ -412,8 +415,8 @@ def section_cold(tree):
         "strum_macros 0.19 from Debian's registry directory. "
         "%d warm-up round, then %d pairs run A B A B. Wall and CPU seconds (user + system, children "
         "included) are medians; ratios are the median (min-max) of the per-pair ratios tandril/strum. "
-        "Targets: wall ratio <= 0.333 at `-j1`; with default jobs wall ratio <= 0.40 (stretch 0.333) and "
-        "CPU ratio <= 0.5." % (WARMUP, COLD_PAIRS),
+        "Targets: wall ratio <= 0.15 at `-j1`; with default jobs wall ratio <= 0.25 and CPU ratio <= 0.2."
+        % (WARMUP, COLD_PAIRS),
         "",
         table(["jobs", "tandril wall s", "strum wall s", "wall ratio", "tandril CPU s", "strum CPU s",
                "CPU ratio", "peak RSS MiB t / s", "wall target", "CPU target"], rows),
@@ -611,13 +614,17 @@ def section_derive(tree):
 
 # Section 3b: the front end alone
 
-def frontend_crates(tree, n):
-    """A derive file and a hand-written file of one enum of `n` variants."""
-    d = os.path.join(WORK, "frontend", str(n))
+def shape_text(shape):
+    return "%d × %s" % (shape[0], "{:,}".format(shape[1]))
+
+
+def frontend_crates(tree, shape):
+    """A derive file and a hand-written file of `shape[0]` enums of `shape[1]` variants."""
+    d = os.path.join(WORK, "frontend", "%dx%d" % shape)
     os.makedirs(d, exist_ok=True)
     derive = os.path.join(d, "derive.rs")
-    gen.write_if_changed(derive, gen.main_rs("tandril", (1, n)))
-    hand_text, source, same = tree.hand_main((1, n), derive)
+    gen.write_if_changed(derive, gen.main_rs("tandril", shape))
+    hand_text, source, same = tree.hand_main(shape, derive)
     hand = os.path.join(d, "hand.rs")
     gen.write_if_changed(hand, hand_text)
     return d, derive, hand, source, same
@@ -656,29 +663,37 @@ def section_frontend(tree, core_numbers):
     rows, notes = [], []
     env = frontend_env()
     probe = {}
-    for n, rounds in FRONTEND:
-        d, derive, hand, source, same = frontend_crates(tree, n)
-        log("front end, %d variants" % n)
+    probe_time = None
+    for shape, rounds, target in FRONTEND:
+        d, derive, hand, source, same = frontend_crates(tree, shape)
+        log("front end, %s" % shape_text(shape))
         got = alternate([("derive", lambda: measure(frontend_cmd(tree, derive, True), d, env)),
                          ("hand", lambda: measure(frontend_cmd(tree, hand, False), d, env))], rounds)
         rs = ratios(got["derive"], got["hand"])
         over = med(got["derive"]) - med(got["hand"])
-        rows.append(["{:,}".format(n), secs(med(got["derive"])), secs(med(got["hand"])), ratio_text(rs),
+        check = target_text(statistics.median(rs), target)
+        if shape == FRONTEND[-1][0] and probe_time:
+            scale = med(got["derive"]) / probe_time
+            check += "; %.1f × the %s time (<= %d: %s)" % (
+                scale, shape_text(FRONTEND_PROBE), shape[1] // FRONTEND_PROBE[1],
+                verdict(scale, shape[1] // FRONTEND_PROBE[1]))
+        rows.append([shape_text(shape), secs(med(got["derive"])), secs(med(got["hand"])), ratio_text(rs),
                      ratio_text(ratios(got["derive"], got["hand"], "cpu")), "%+.0f" % (over * 1000),
-                     "%s / %s" % (mib(med(got["derive"], "rss")), mib(med(got["hand"], "rss"))),
-                     verdict(statistics.median(rs), 1.30) if n == FRONTEND_PROBE else ""])
-        notes.append("%s variants: hand-written file from %s%s." % (
-            "{:,}".format(n), source, "" if same is None else
+                     "%s / %s" % (mib(med(got["derive"], "rss")), mib(med(got["hand"], "rss"))), check])
+        notes.append("%s: hand-written file from %s%s." % (
+            shape_text(shape), source, "" if same is None else
             ", identical to the generator's expansion blanks aside: %s" % ("yes" if same else "NO")))
-        if n == FRONTEND_PROBE:
+        if shape == FRONTEND_PROBE:
+            probe_time = med(got["derive"])
             probe = {"d": d, "derive": derive, "hand": hand, "over": over, "derive_s": med(got["derive"])}
     parts = [
         "## Front end alone: `rustc -Zunpretty=expanded` (parse and expand, no type check)",
         "",
-        "One enum of N variants, derive against the same file with the expansion written out; "
+        "E enums of N variants (E × N), derive against the same file with the expansion written out; "
         "RUSTC_BOOTSTRAP=1 on stable rustc, output discarded. The proc-macro is the one cargo built for the "
         "derive-cost crates: dev profile, core at build.rs's own level (%s). %d warm-up round, then pairs A B. "
-        "Target: ratio <= 1.30 at %s variants." % (build_rs_level() or "?", WARMUP, "{:,}".format(FRONTEND_PROBE)),
+        "Targets: the derive/hand ratio in the last column; the largest enum also takes at most its size's "
+        "multiple of the %s time." % (build_rs_level() or "?", WARMUP, shape_text(FRONTEND_PROBE)),
         "",
         table(["variants", "derive s", "hand s", "wall ratio", "CPU ratio", "derive - hand ms",
                "peak RSS MiB d / h", "target"], rows),
@@ -707,7 +722,7 @@ def time_passes_text(tree, probe, core_numbers):
             continue
         rows.append(["`%s`" % key, "-" if a is None else secs(a), "-" if b is None else secs(b),
                      "-" if a is None or b is None else "%+.0f" % ((a - b) * 1000)])
-    text = ["### Where the derive's time goes, at %s variants" % "{:,}".format(FRONTEND_PROBE), "",
+    text = ["### Where the derive's time goes, at %s" % shape_text(FRONTEND_PROBE), "",
             "`-Ztime-passes` on the same two files (median of %d runs each):" % len(runs["derive"]), "",
             table(["pass", "derive s", "hand s", "derive - hand ms"], rows), ""]
     mac, tot = pass_med("derive", "macro_expand_crate"), pass_med("derive", "total")
@@ -719,8 +734,8 @@ def time_passes_text(tree, probe, core_numbers):
     # The core as users get it, on the allocator rustc gives it, if measured.
     keys = sorted({k[:2] for k in core_numbers}, key=lambda k: ("default" not in k[0], "jemalloc" not in k[1]))
     level, alloc = keys[0] if keys else (None, None)
-    core = core_numbers.get((level, alloc, "bm_expand", FRONTEND_PROBE))
-    abi = core_numbers.get((level, alloc, "bm_abi_round_trip", FRONTEND_PROBE))
+    core = core_numbers.get((level, alloc, "bm_expand", FRONTEND_PROBE[1]))
+    abi = core_numbers.get((level, alloc, "bm_abi_round_trip", FRONTEND_PROBE[1]))
     hand_tot = pass_med("hand", "total")
     if core and tot and hand_tot:
         added = tot - hand_tot
@@ -733,6 +748,230 @@ def time_passes_text(tree, probe, core_numbers):
                        (added - spent) * 1000))
     return "\n".join(text)
 
+
+
+# Section 3b: where an expansion's time goes, stage by stage, before and after
+
+PERF_HZ = 4000
+BASELINE = os.environ.get("BENCH_BASELINE", "")
+STAGES = ["the C++ core", "binding: flatten", "binding: rebuild", "binding: proc_macro client and Rust library",
+          "compiler: proc-macro bridge server", "compiler: the rest", "kernel", "other (libc, allocator, loader)"]
+REBUILD_FNS = ("7rebuild", "10input_copy", "10make_token", "12plain_string", "11find_copied", "11record_text",
+               "4Made")
+
+
+def stage_of(dso, sym):
+    """The stage of one sample's function, by its (mangled) symbol and object."""
+    if "tandril" in dso:
+        if sym in ("tandril_expand", "tandril_release") or (
+                sym.startswith("_Z") and not re.search(r"17h[0-9a-f]{16}E$", sym)):
+            return STAGES[0]
+        if "7tandril7flatten" in sym:
+            return STAGES[1]
+        if any("7tandril" + f in sym for f in REBUILD_FNS):
+            return STAGES[2]
+        return STAGES[3]
+    if "rustc_driver" in dso:
+        return STAGES[4] if ("proc_macro" in sym or ("6Symbol" in sym and "6intern" in sym)) else STAGES[5]
+    if "kernel" in dso:
+        return STAGES[6]
+    return STAGES[7]
+
+
+def perf_stages(cmd, cwd):
+    """Milliseconds of samples per stage in one `perf record` of `cmd`."""
+    data = os.path.join(WORK, "stages.perf")
+    subprocess.run(["perf", "record", "-q", "-F", str(PERF_HZ), "-o", data, "--"] + cmd, cwd=cwd,
+                   env=frontend_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    out = capture(["perf", "report", "-i", data, "--no-demangle", "--sort", "dso,symbol", "-n", "--stdio",
+                   "--percent-limit", "0"])
+    ms = dict.fromkeys(STAGES, 0.0)
+    for line in out.splitlines():
+        m = re.match(r"^\s*[\d.]+%\s+(\d+)\s+(\S+)\s+\[.\]\s+(\S+)", line)
+        if m:
+            ms[stage_of(m.group(2), m.group(3))] += int(m.group(1)) * 1000.0 / PERF_HZ
+    return ms
+
+
+def bridge_calls(cmd, cwd):
+    """How many calls the proc-macro server dispatched, counted by a uprobe on
+    rustc's dispatcher; None when the probe cannot be set (no perf probe, no
+    uprobes, no symbol)."""
+    libs = glob.glob(os.path.join(SYSROOT, "lib", "librustc_driver-*.so"))
+    if not libs:
+        return None
+    try:
+        syms = capture(["nm", libs[0]])
+        addr = next(l.split()[0] for l in syms.splitlines()
+                    if re.search(r"10Dispatcher.*proc_macro_server5RustcE8dispatch\w*$", l) and " t " in l
+                    and "8dispatchs" not in l)
+        subprocess.run(["perf", "probe", "-q", "-d", "probe_librustc*:tandril_dispatch"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        capture(["perf", "probe", "-q", "-x", libs[0], "--add", "tandril_dispatch=0x%s" % addr])
+        event = [l.split()[0] for l in capture(["perf", "probe", "-l"]).splitlines() if "tandril_dispatch" in l][0]
+        out = subprocess.run(["perf", "stat", "-x", ",", "-e", event, "--"] + cmd, cwd=cwd, env=frontend_env(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, universal_newlines=True).stderr
+        subprocess.run(["perf", "probe", "-q", "-d", event], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for line in out.splitlines():
+            if "tandril_dispatch" in line and line.split(",")[0].isdigit():
+                return int(line.split(",")[0])
+    except (OSError, StopIteration, IndexError, subprocess.CalledProcessError):
+        return None
+    return None
+
+
+def built_macro(source, label):
+    """The proc-macro of the tree at `source`, built as cargo builds it for a
+    dev build (unoptimised binding, core at build.rs's level)."""
+    target = os.path.join(WORK, "stages", "target-%s" % label)
+    out = os.path.join(WORK, "stages", "cargo-%s.json" % label)
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    measure([CARGO, "build", "--offline", "--lib", "--message-format=json"], source,
+            base_env(CARGO_TARGET_DIR=target), stdout=out)
+    return proc_macro_artifact(out)
+
+
+def proc_macro_artifact(messages):
+    """The proc-macro's path in cargo's JSON messages (a file of them)."""
+    with open(messages) as f:
+        for line in f:
+            try:
+                msg = json.loads(line)
+            except ValueError:
+                continue
+            if msg.get("reason") == "compiler-artifact" and "proc-macro" in msg["target"]["kind"]:
+                return [p for p in msg["filenames"] if p.endswith((".so", ".dylib", ".dll"))][0]
+    raise Failed("no proc-macro artifact in %s" % messages)
+
+
+def baseline_tree():
+    """The tree of git revision BENCH_BASELINE, unpacked beside the snapshot."""
+    where = os.path.join(WORK, "baseline")
+    shutil.rmtree(where, ignore_errors=True)
+    os.makedirs(where)
+    archive = subprocess.run(["git", "-C", ROOT, "archive", BASELINE], stdout=subprocess.PIPE, check=True).stdout
+    subprocess.run(["tar", "-x", "-C", where], input=archive, check=True)
+    return where
+
+
+def section_stages(tree):
+    if not shutil.which("perf"):
+        raise Failed("perf is not installed (Debian: linux-perf)")
+    d, derive, hand, _, _ = frontend_crates(tree, FRONTEND_PROBE)
+    arms = []
+    if BASELINE:
+        arms.append(("before (%s)" % BASELINE, built_macro(baseline_tree(), "baseline")))
+    arms.append(("after (this tree)", built_macro(SNAPSHOT, "snapshot")))
+    env = frontend_env()
+
+    def fe(so):
+        return [RUSTC, "--crate-name", "frontend", "--edition=2021", "--crate-type", "bin", derive,
+                "-Zunpretty=expanded", "--extern", "tandril=%s" % so]
+
+    hand_cmd = frontend_cmd(tree, hand, False)
+    log("stages, front end of %s" % shape_text(FRONTEND_PROBE))
+    got = alternate([(label, (lambda so=so: measure(fe(so), d, env))) for label, so in arms]
+                    + [("hand", lambda: measure(hand_cmd, d, env))], pairs(5))
+    rounds = 1 if QUICK else 3
+    stages = {}
+    for label, so in arms + [("hand", None)]:
+        runs = [perf_stages(fe(so) if so else hand_cmd, d) for _ in range(rounds)]
+        stages[label] = {k: statistics.median(r[k] for r in runs) for k in STAGES}
+    calls = {label: bridge_calls(fe(so), d) for label, so in arms}
+    labels = [label for label, _ in arms]
+    rows = [[k] + ["%.0f" % stages[label][k] for label in labels] + ["%.0f" % stages["hand"][k]] for k in STAGES]
+    rows.append(["all samples"] + ["%.0f" % sum(stages[label].values()) for label in labels + ["hand"]])
+    rows.append(["calls through the proc-macro bridge"] + ["-" if calls[label] is None else "{:,}".format(calls[label])
+                                                           for label in labels] + ["0"])
+    rows.append(["front end wall s (median)"] + [secs(med(got[label])) for label in labels + ["hand"]])
+    rows.append(["front end / hand-written"] + [ratio_text(ratios(got[label], got["hand"])) for label in labels]
+                + ["1"])
+    return "\n".join([
+        "## Where an expansion's time goes, stage by stage (%s)" % shape_text(FRONTEND_PROBE),
+        "",
+        "`rustc -Zunpretty=expanded` on the front-end section's derive file, with the proc-macro of %s, built "
+        "as a dev build builds it (binding unoptimised, core at build.rs's level), and on the hand-written "
+        "file. Milliseconds of `perf record` samples (%d Hz, CPU time of the whole process, median of %d runs) "
+        "by the function they fall in: the C++ core (decode, expand, encode); the binding's own `flatten` and "
+        "`rebuild` (with the functions `rebuild` calls per record); the `proc_macro` client and Rust library "
+        "code in the derive's object (making tokens, encoding them for the bridge); on the compiler's side the "
+        "proc-macro server (decoding and interning what the bridge carries, `rustc_proc_macro` and "
+        "`proc_macro_server`) and everything else. The bridge calls are counted by a uprobe on rustc's "
+        "dispatcher. The wall times are %d rounds A B C after a warm-up."
+        % ("the revision before (`BENCH_BASELINE=%s`) and of this tree" % BASELINE if BASELINE else "this tree",
+           PERF_HZ, rounds, pairs(5)),
+        "",
+        table(["stage, ms"] + labels + ["hand-written"], rows),
+    ])
+
+
+# Section 3c: what the crate's C++ unit costs to compile
+
+# The budget of what every user's cold build compiles (bench/README.md).
+UNIT_BUDGET = {"lines": 4500, "std_lines": 1200, "cpu": 0.50, "functions": 300}
+
+
+def section_unit(tree):
+    unit = os.path.join(SNAPSHOT, CORE_UNIT)
+    level = build_rs_level() or "-O0"
+    inc = ["-std=c++17", "-I", os.path.join(SNAPSHOT, "core")]
+    pre = capture(["c++", "-E"] + inc + [unit])
+    lines, std_lines, current = 0, 0, ""
+    for line in pre.splitlines():
+        m = re.match(r'^# \d+ "([^"]*)"', line)
+        if m:
+            current = m.group(1)
+            continue
+        lines += 1
+        if not os.path.abspath(current).startswith(os.path.join(SNAPSHOT, "core") + os.sep):
+            std_lines += 1
+    # The standard headers the core includes itself, as -H shows them.
+    tree_h = subprocess.run(["c++", "-H", "-fsyntax-only"] + inc + [unit], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, universal_newlines=True).stderr
+    direct, stack = [], []
+    for line in tree_h.splitlines():
+        m = re.match(r"^(\.+) (\S+)$", line)
+        if not m:
+            continue
+        depth, path = len(m.group(1)), m.group(2)
+        del stack[depth - 1:]
+        stack.append(path)
+        inside = lambda p: os.path.abspath(p).startswith(os.path.join(SNAPSHOT, "core"))
+        parent = stack[-2] if len(stack) > 1 else unit
+        if not inside(path) and inside(parent) and os.path.basename(path) not in [os.path.basename(p) for p in direct]:
+            direct.append(path)
+    header_rows = []
+    for path in direct:
+        name = os.path.basename(path)
+        alone = capture(["c++", "-E", "-std=c++17", "-x", "c++", "-"], input="#include <%s>\n" % name)
+        header_rows.append(["`<%s>`" % name, "{:,}".format(len([l for l in alone.splitlines()
+                                                               if not l.startswith("#")]))])
+    obj = os.path.join(WORK, "unit.o")
+    cpus = [measure(cxx_command(level, unit, obj), SNAPSHOT, base_env())["cpu"] for _ in range(3 if QUICK else 7)]
+    cpu = statistics.median(cpus)
+    syms = capture(["nm", obj]).splitlines()
+    functions = sum(1 for l in syms if re.match(r"^\S+ [TtWw] ", l))
+    b = UNIT_BUDGET
+    rows = [["preprocessed lines", "{:,}".format(lines), "<= {:,}: {}".format(b["lines"], verdict(lines, b["lines"]))],
+            ["of which from the standard library", "{:,}".format(std_lines),
+             "<= {:,}: {}".format(b["std_lines"], verdict(std_lines, b["std_lines"]))],
+            ["compile, CPU s (median of %d)" % len(cpus), secs(cpu), "<= %.2f: %s" % (b["cpu"], verdict(cpu, b["cpu"]))],
+            ["functions in the object", "{:,}".format(functions),
+             "<= {:,}: {}".format(b["functions"], verdict(functions, b["functions"]))]]
+    return "\n".join([
+        "## What the crate's C++ unit costs to compile",
+        "",
+        "`%s` as build.rs compiles it (`c++ %s`, the flags of the optimisation section): its preprocessed "
+        "lines (line markers aside) and how many come from outside `core/`, its compile time, and the "
+        "functions the object defines (`nm`: T, t, W). The budget is the one `bench/README.md` states." % (
+            CORE_UNIT, level),
+        "",
+        table(["measure", "value", "budget"], rows),
+        "",
+        "The standard headers the core includes itself, each preprocessed alone:",
+        "",
+        table(["header", "lines alone"], header_rows),
+    ])
 
 # Section 4: the core in process
 
@@ -836,16 +1075,7 @@ def macro_build(label, cxxflags, rust_opt):
         # A proc-macro built as a dependency takes the build-override profile.
         env.update(CARGO_PROFILE_DEV_OPT_LEVEL=rust_opt, CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=rust_opt)
     m = measure([CARGO, "build", "--offline", "--message-format=json"], SNAPSHOT, env, stdout=out)
-    with open(out) as f:
-        for line in f:
-            try:
-                msg = json.loads(line)
-            except ValueError:
-                continue
-            if msg.get("reason") == "compiler-artifact" and "proc-macro" in msg["target"]["kind"]:
-                m["so"] = [p for p in msg["filenames"] if p.endswith((".so", ".dylib", ".dll"))][0]
-    if "so" not in m:
-        raise Failed("no proc-macro artifact in %s" % out)
+    m["so"] = proc_macro_artifact(out)
     return m
 
 
@@ -926,7 +1156,7 @@ def section_opt(tree):
                "-Zunpretty=expanded", "--extern", "tandril=%s" % so]
         return lambda: measure(cmd, d, env)
 
-    log("front end, %s variants" % "{:,}".format(FRONTEND_PROBE))
+    log("front end, %s" % shape_text(FRONTEND_PROBE))
     arms = [(v[0], fe(builds[v[0]][-1]["so"])) for v in OPT_VARIANTS]
     arms.append(("hand", lambda: measure(frontend_cmd(tree, hand, False), d, env)))
     fronts = alternate(arms, OPT_FRONTEND_ROUNDS)
@@ -951,7 +1181,7 @@ def section_opt(tree):
         "hand-written file in the same rotation. The last row keeps the core at -O2 and builds the Rust binding "
         "optimised (`CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3`), to show what the binding's unoptimised dev "
         "build costs."
-        % (OPT_BUILD_ROUNDS, core_sources_text(files), 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE),
+        % (OPT_BUILD_ROUNDS, core_sources_text(files), 1 if QUICK else 2, "{:,}".format(FRONTEND_PROBE[1]),
            OPT_FRONTEND_ROUNDS),
         "",
         table(["variant", "crate build s", "build / -O2", "C++ alone CPU s", "C++ as one unit CPU s", "proc-macro KiB",
@@ -1002,7 +1232,7 @@ def main():
     body, failed = [], []
     start = time.time()
     # The core benchmark runs first: the front-end section quotes it.
-    for name in ["core", "cold", "clap", "derive", "frontend", "opt"]:
+    for name in ["core", "cold", "clap", "derive", "frontend", "stages", "unit", "opt"]:
         if name not in CHOSEN:
             continue
         log("== %s" % name)
@@ -1016,6 +1246,10 @@ def main():
                 text = section_derive(tree)
             elif name == "frontend":
                 text = section_frontend(tree, core_numbers)
+            elif name == "stages":
+                text = section_stages(tree)
+            elif name == "unit":
+                text = section_unit(tree)
             elif name == "core":
                 text = section_core(tree, core_numbers)
             else:

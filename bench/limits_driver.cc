@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/copies.h"
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "text/lexer.h"
@@ -64,15 +65,21 @@ int main(int argc, char** argv) {
     tandril_release(&out);
     return 1;
   }
+  pod_vector<tandril_token> records_out;
+  if (!expand_copies(out.tokens, out.token_count, records_out)) {
+    std::printf("malformed copy record\n");
+    tandril_release(&out);
+    return 1;
+  }
   token_stream result;
-  result.resize(out.token_count);
+  result.resize(records_out.size());
   text_arena texts;  // the output's texts outlive its release
-  for (std::size_t i = 0; i < out.token_count; ++i) {
-    const tandril_token& r = out.tokens[i];
+  for (std::size_t i = 0; i < records_out.size(); ++i) {
+    const tandril_token& r = records_out[i];
     token& k = result[i];
     k.kind = static_cast<token_kind>(r.kind);
     if (k.kind == token_kind::group) k.delim = static_cast<delimiter>(r.flag);
-    if (k.kind == token_kind::punct) k.spacing_ = static_cast<spacing>(r.flag);
+    if (k.kind == token_kind::punct) k.spacing = static_cast<spacing>(r.flag);
     k.ch = static_cast<char>(r.ch);
     k.sp = r.span;
     k.size = r.size;

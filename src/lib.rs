@@ -14,6 +14,7 @@ const KIND_GROUP: u8 = 0;
 const KIND_IDENT: u8 = 1;
 const KIND_PUNCT: u8 = 2;
 const KIND_LITERAL: u8 = 3;
+const KIND_COPY: u8 = 4;
 const DELIM_PARENTHESIS: u8 = 0;
 const DELIM_BRACE: u8 = 1;
 const DELIM_BRACKET: u8 = 2;
@@ -32,7 +33,7 @@ struct RawToken {
     kind: u8,
     flag: u8,
     ch: u8,
-    reserved: u8,
+    copied: u8,
     span: u32,
     size: u32,
     span_close: u32,
@@ -43,6 +44,8 @@ struct RawToken {
 // Four bytes, three 32-bit words, a pointer and a size: the header's layout.
 const _: () = assert!(std::mem::size_of::<RawToken>() == 16 + 2 * std::mem::size_of::<usize>());
 
+/// What an expansion gives back, as `core/abi/tandril.h` lays it out (and
+/// asserts there).
 #[repr(C)]
 struct RawOutput {
     tokens: *const RawToken,
@@ -52,17 +55,30 @@ struct RawOutput {
     owner: *mut c_void,
 }
 
+// Pointers and sizes alternating, the owner last: the header's layout.
+const _: () = assert!(std::mem::size_of::<RawOutput>() == 5 * std::mem::size_of::<usize>());
+
 extern "C" {
     fn tandril_expand(tokens: *const RawToken, count: usize, span_count: u32, out: *mut RawOutput) -> c_int;
     fn tandril_release(out: *mut RawOutput);
 }
 
-/// The input as records. `texts` owns the bytes the records point at; a
-/// `String`'s buffer does not move when the vector holding it grows.
+/// The input as records, and the input's own tokens for the output's copies
+/// of them. `text` holds every identifier's and literal's text, one after
+/// another, and the records point into it.
 struct Flat {
     records: Vec<RawToken>,
     spans: Vec<Span>,
-    texts: Vec<String>,
+    /// By span index: the identifier or literal of the input with that span.
+    kept: Vec<Option<Kept>>,
+    text: String,
+}
+
+/// An input token, and where its text lies in `Flat::text`.
+struct Kept {
+    tree: TokenTree,
+    at: usize,
+    len: usize,
 }
 
 /// Derives `FromStr`, `Display`, `variants()` and `descriptions()` for an
@@ -220,7 +236,7 @@ pub fn tandril(input: TokenStream) -> TokenStream {
 
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
     let flat = flatten(input)?;
-    let span_count = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large".to_string())?;
+    let span_count = index32(flat.spans.len())?;
     let mut out = RawOutput {
         tokens: std::ptr::null(),
         token_count: 0,
@@ -234,7 +250,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     let status = unsafe { tandril_expand(flat.records.as_ptr(), flat.records.len(), span_count, &mut out) };
     let result = if status == STATUS_OK {
         match output_records(&out) {
-            Ok(records) => rebuild(records, &flat.spans),
+            Ok(records) => rebuild(records, &flat),
             Err(message) => Err(message),
         }
     } else {
@@ -243,7 +259,7 @@ fn expand(input: TokenStream) -> Result<TokenStream, String> {
     // SAFETY: `out` was filled by tandril_expand and is released once.
     unsafe { tandril_release(&mut out) };
     // Only now: the output's copies of input tokens pointed at these.
-    drop(flat.texts);
+    drop(flat);
     result
 }
 
@@ -282,114 +298,165 @@ fn read_message(out: &RawOutput) -> String {
     }
 }
 
+fn index32(n: usize) -> Result<u32, String> {
+    match u32::try_from(n) {
+        Ok(n) => Ok(n),
+        Err(_) => Err("tandril: the input is too large".to_string()),
+    }
+}
+
 /// Flattens the input pre-order with an explicit stack: the nesting depth of
-/// the input never becomes recursion depth here.
+/// the input never becomes recursion depth here. The texts go into one
+/// buffer, and the identifiers and literals themselves are kept.
 fn flatten(input: TokenStream) -> Result<Flat, String> {
+    use std::fmt::Write;
     let mut flat = Flat {
         records: Vec::new(),
-        spans: vec![Span::call_site()],
-        texts: Vec::new(),
+        spans: Vec::new(),
+        kept: Vec::new(),
+        text: String::new(),
     };
+    flat.spans.push(Span::call_site());
+    flat.kept.push(None);
     // Each frame: the trees still to walk, and the record of its group.
-    let mut stack: Vec<(proc_macro::token_stream::IntoIter, Option<usize>)> = vec![(input.into_iter(), None)];
-    while let Some((trees, _)) = stack.last_mut() {
-        let tree = match trees.next() {
+    let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
+    stack.push((input.into_iter(), usize::MAX));
+    while let Some(top) = stack.last_mut() {
+        let tree = match top.0.next() {
             Some(tree) => tree,
             None => {
-                if let Some((_, Some(at))) = stack.pop() {
-                    let held = flat.records.len() - at - 1;
-                    flat.records[at].size = u32::try_from(held).map_err(|_| "tandril: the input is too large")?;
+                let at = top.1;
+                stack.pop();
+                if at != usize::MAX {
+                    flat.records[at].size = index32(flat.records.len() - at - 1)?;
                 }
                 continue;
             }
         };
-        let span = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large")?;
-        flat.spans.push(tree.span());
         let mut record = RawToken {
             kind: 0,
             flag: 0,
             ch: 0,
-            reserved: 0,
-            span,
+            copied: 0,
+            span: index32(flat.spans.len())?,
             size: 0,
             span_close: 0,
             text: std::ptr::null(),
             text_len: 0,
         };
+        flat.spans.push(tree.span());
+        let text_start = flat.text.len();
         match tree {
             TokenTree::Group(group) => {
+                flat.kept.push(None);
                 record.kind = KIND_GROUP;
                 // Where a fault at the end of the group's contents points.
-                record.span_close = u32::try_from(flat.spans.len()).map_err(|_| "tandril: the input is too large")?;
+                record.span_close = index32(flat.spans.len())?;
                 flat.spans.push(group.span_close());
+                flat.kept.push(None);
                 record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
                     Delimiter::Bracket => DELIM_BRACKET,
                     Delimiter::None => DELIM_NONE,
                 };
-                stack.push((group.stream().into_iter(), Some(flat.records.len())));
+                stack.push((group.stream().into_iter(), flat.records.len()));
             }
             TokenTree::Punct(punct) => {
+                flat.kept.push(None);
                 record.kind = KIND_PUNCT;
                 record.flag = match punct.spacing() {
                     Spacing::Joint => SPACING_JOINT,
                     _ => SPACING_ALONE,
                 };
-                record.ch = u8::try_from(punct.as_char()).unwrap_or(0);
+                let ch = punct.as_char();
+                record.ch = if ch.is_ascii() { ch as u8 } else { 0 };
             }
-            TokenTree::Ident(ident) => {
-                record.kind = KIND_IDENT;
-                set_text(&mut record, &mut flat.texts, ident.to_string());
-            }
-            TokenTree::Literal(literal) => {
-                record.kind = KIND_LITERAL;
-                set_text(&mut record, &mut flat.texts, literal.to_string());
+            text_tree @ (TokenTree::Ident(_) | TokenTree::Literal(_)) => {
+                record.kind = match text_tree {
+                    TokenTree::Ident(_) => KIND_IDENT,
+                    _ => KIND_LITERAL,
+                };
+                let _ = write!(flat.text, "{}", text_tree);
+                record.text_len = flat.text.len() - text_start;
+                flat.kept.push(Some(Kept {
+                    tree: text_tree,
+                    at: text_start,
+                    len: record.text_len,
+                }));
             }
         }
         flat.records.push(record);
     }
+    // The buffer is complete and moves no more: point the records into it.
+    let bytes = flat.text.as_bytes();
+    let mut at = 0;
+    for record in &mut flat.records {
+        if record.kind == KIND_IDENT || record.kind == KIND_LITERAL {
+            record.text = bytes[at..].as_ptr();
+            at += record.text_len;
+        }
+    }
     Ok(flat)
 }
 
-fn set_text(record: &mut RawToken, texts: &mut Vec<String>, text: String) {
-    record.text = text.as_ptr();
-    record.text_len = text.len();
-    texts.push(text);
+fn malformed(at: usize, what: &str) -> String {
+    let mut message = String::from("tandril: the core returned a malformed token record ");
+    message.push_str(&at.to_string());
+    message.push_str(": ");
+    message.push_str(what);
+    message
 }
 
 /// Rebuilds the core's records into tokens, checking each record first: a
 /// count, size, span index or text that does not hold up fails the derive.
-fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> {
+/// The per-record work is kept plain: the binding is built unoptimised, as
+/// every user's dev build builds it.
+fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
     struct Frame {
         trees: Vec<TokenTree>,
         end: usize,
         delimiter: Delimiter,
         span: Span,
+        /// The group's record, when a copy of it follows.
+        copied: Option<usize>,
     }
-    let bad = |what: &str, at: usize| format!("tandril: the core returned a malformed token record {at}: {what}");
-    let mut stack = vec![Frame {
+    let mut stack = Vec::new();
+    stack.push(Frame {
         trees: Vec::new(),
         end: records.len(),
         delimiter: Delimiter::None,
         span: Span::call_site(),
-    }];
+        copied: None,
+    });
     let mut made = Made::new(records.len());
+    // The groups that copy records repeat, by record index, once built: a
+    // clone is one handle, which the compiler does not decode again.
+    let mut copied: Vec<(usize, TokenTree)> = Vec::new();
     let mut i = 0;
     loop {
-        while stack.len() > 1 && stack.last().map_or(false, |f| f.end == i) {
-            let frame = stack.pop().expect("frame");
+        while stack.len() > 1 && stack[stack.len() - 1].end == i {
+            let frame = match stack.pop() {
+                Some(frame) => frame,
+                None => break,
+            };
             let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
             group.set_span(frame.span);
-            stack.last_mut().expect("parent").trees.push(TokenTree::Group(group));
+            let tree = TokenTree::Group(group);
+            if let Some(at) = frame.copied {
+                copied.push((at, tree.clone()));
+            }
+            let last = stack.len() - 1;
+            stack[last].trees.push(tree);
         }
         if i == records.len() {
             break;
         }
         let record = &records[i];
-        let span = *spans
-            .get(record.span as usize)
-            .ok_or_else(|| bad("span index out of range", i))?;
+        let span = match flat.spans.get(record.span as usize) {
+            Some(span) => *span,
+            None => return Err(malformed(i, "span index out of range")),
+        };
         let tree = match record.kind {
             KIND_GROUP => {
                 let delimiter = match record.flag {
@@ -397,62 +464,144 @@ fn rebuild(records: &[RawToken], spans: &[Span]) -> Result<TokenStream, String> 
                     DELIM_BRACE => Delimiter::Brace,
                     DELIM_BRACKET => Delimiter::Bracket,
                     DELIM_NONE => Delimiter::None,
-                    _ => return Err(bad("unknown delimiter", i)),
+                    _ => return Err(malformed(i, "unknown delimiter")),
                 };
-                let limit = stack.last().map_or(records.len(), |f| f.end);
-                let end = (record.size as usize)
-                    .checked_add(1)
-                    .and_then(|held| i.checked_add(held))
-                    .filter(|&end| end <= limit)
-                    .ok_or_else(|| bad("group size out of range", i))?;
+                let limit = stack[stack.len() - 1].end;
+                let end = match (i + 1).checked_add(record.size as usize) {
+                    Some(end) if end <= limit => end,
+                    _ => return Err(malformed(i, "group size out of range")),
+                };
+                let copied = match record.copied {
+                    0 => None,
+                    1 => Some(i),
+                    _ => return Err(malformed(i, "unknown copy mark")),
+                };
                 stack.push(Frame {
                     trees: Vec::new(),
                     end,
                     delimiter,
                     span,
+                    copied,
                 });
                 i += 1;
                 continue;
             }
+            KIND_COPY => match find_copied(&copied, record.size as usize) {
+                Some(tree) => tree,
+                None => return Err(malformed(i, "copy of no finished group marked as copied")),
+            },
             KIND_PUNCT => {
                 let spacing = match record.flag {
                     SPACING_ALONE => Spacing::Alone,
                     SPACING_JOINT => Spacing::Joint,
-                    _ => return Err(bad("unknown spacing", i)),
+                    _ => return Err(malformed(i, "unknown spacing")),
                 };
-                let ch = record.ch as char;
-                if record.ch == 0 || !PUNCT_CHARS.contains(ch) {
-                    return Err(bad("unknown punctuation character", i));
+                if !PUNCT_CHARS.as_bytes().contains(&record.ch) {
+                    return Err(malformed(i, "unknown punctuation character"));
                 }
-                let mut punct = Punct::new(ch, spacing);
+                let mut punct = Punct::new(record.ch as char, spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
             }
-            KIND_IDENT | KIND_LITERAL => match made.get(record) {
+            KIND_IDENT | KIND_LITERAL => match input_copy(record, flat) {
                 Some(tree) => tree,
-                None => {
-                    let tree = if record.kind == KIND_IDENT {
-                        let text = record_text(record).ok_or_else(|| bad("identifier text missing or not UTF-8", i))?;
-                        TokenTree::Ident(match text.strip_prefix("r#") {
-                            Some(raw) => Ident::new_raw(raw, span),
-                            None => Ident::new(text, span),
-                        })
-                    } else {
-                        let text = record_text(record).ok_or_else(|| bad("literal text missing or not UTF-8", i))?;
-                        let mut literal: Literal = text.parse().map_err(|_| bad("literal does not lex", i))?;
-                        literal.set_span(span);
-                        TokenTree::Literal(literal)
-                    };
-                    made.put(record, &tree);
-                    tree
-                }
+                None => match made.get(record) {
+                    Some(tree) => tree,
+                    None => {
+                        let tree = make_token(record, span, i)?;
+                        made.put(record, &tree);
+                        tree
+                    }
+                },
             },
-            _ => return Err(bad("unknown token kind", i)),
+            _ => return Err(malformed(i, "unknown token kind")),
         };
-        stack.last_mut().expect("frame").trees.push(tree);
+        let last = stack.len() - 1;
+        stack[last].trees.push(tree);
         i += 1;
     }
-    Ok(stack.pop().expect("root").trees.into_iter().collect())
+    match stack.pop() {
+        Some(root) => Ok(root.trees.into_iter().collect()),
+        None => Ok(TokenStream::new()),
+    }
+}
+
+fn find_copied(copied: &[(usize, TokenTree)], at: usize) -> Option<TokenTree> {
+    for (group, tree) in copied {
+        if *group == at {
+            return Some(tree.clone());
+        }
+    }
+    None
+}
+
+/// The input token that `record` copies: the one with its span, when the
+/// record also has that token's kind and points at that token's own text.
+/// Cloning it costs no call into the compiler, and it is the token itself.
+fn input_copy(record: &RawToken, flat: &Flat) -> Option<TokenTree> {
+    let kept = match flat.kept.get(record.span as usize) {
+        Some(Some(kept)) => kept,
+        _ => return None,
+    };
+    let same_kind = match kept.tree {
+        TokenTree::Ident(_) => record.kind == KIND_IDENT,
+        _ => record.kind == KIND_LITERAL,
+    };
+    let text = flat.text.as_bytes()[kept.at..].as_ptr();
+    if same_kind && record.text == text && record.text_len == kept.len {
+        Some(kept.tree.clone())
+    } else {
+        None
+    }
+}
+
+/// An identifier or literal made from the record's text.
+fn make_token(record: &RawToken, span: Span, i: usize) -> Result<TokenTree, String> {
+    if record.kind == KIND_IDENT {
+        let text = match record_text(record) {
+            Some(text) => text,
+            None => return Err(malformed(i, "identifier text missing or not UTF-8")),
+        };
+        let bytes = text.as_bytes();
+        let ident = if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+            Ident::new_raw(&text[2..], span)
+        } else {
+            Ident::new(text, span)
+        };
+        return Ok(TokenTree::Ident(ident));
+    }
+    let text = match record_text(record) {
+        Some(text) => text,
+        None => return Err(malformed(i, "literal text missing or not UTF-8")),
+    };
+    let mut literal = match plain_string(text) {
+        // The same token as lexing the text, without a call into the compiler.
+        Some(value) => Literal::string(value),
+        None => match text.parse::<Literal>() {
+            Ok(literal) => literal,
+            Err(_) => return Err(malformed(i, "literal does not lex")),
+        },
+    };
+    literal.set_span(span);
+    Ok(TokenTree::Literal(literal))
+}
+
+/// The value of a string literal `"..."` of printable ASCII that needs no
+/// escape, which `Literal::string` writes back exactly as it was.
+fn plain_string(text: &str) -> Option<&str> {
+    let bytes = text.as_bytes();
+    if bytes.len() < 2 || bytes[0] != b'"' || bytes[bytes.len() - 1] != b'"' {
+        return None;
+    }
+    let value = &bytes[1..bytes.len() - 1];
+    for &b in value {
+        match b {
+            b'"' | b'\\' | b'\'' => return None,
+            b' '..=b'~' => {}
+            _ => return None,
+        }
+    }
+    Some(&text[1..text.len() - 1])
 }
 
 /// Identifiers and literals already made, by the address and length of their
@@ -479,10 +628,11 @@ impl Made {
     /// from 64 slots to 65,536.
     fn new(records: usize) -> Made {
         let bits = (records / 4).max(1).next_power_of_two().trailing_zeros().clamp(6, 16);
-        Made {
-            slots: (0..1usize << bits).map(|_| None).collect(),
-            bits,
+        let mut slots = Vec::with_capacity(1 << bits);
+        for _ in 0..1usize << bits {
+            slots.push(None);
         }
+        Made { slots, bits }
     }
 
     fn key(record: &RawToken) -> Key {

@@ -49,6 +49,12 @@ fn core_faults_become_derive_failures_with_messages() {
             "tandril: the core returned a malformed token record 0: group size out of range",
         ),
         ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
+        // A copy record must repeat a group that has ended and is marked.
+        ("tandril_fault_copy_ahead", "copy of no finished group marked as copied"),
+        (
+            "tandril_fault_copy_unmarked",
+            "copy of no finished group marked as copied",
+        ),
         (
             "tandril_fault_null_tokens",
             "tandril: the core returned a malformed output: token records missing",

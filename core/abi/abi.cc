@@ -1,13 +1,16 @@
-// The C side of the ABI: checks and decodes the caller's records, runs the
+// The C side of the ABI: decodes the caller's records (decode.h), runs the
 // derive, and encodes its result. Every way out of the core ends here as a
 // status and a message; no exception leaves this file.
 #include <cstring>
 #include <new>
-#include <string_view>
 
+#include "abi/decode.h"
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
+#include "syntax/errors.h"
+#include "syntax/size_math.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 
@@ -18,22 +21,15 @@ namespace {
 struct output_storage {
   expansion result;
   pod_vector<tandril_token> records;
-  std::string_view message;  // static, or in `result.texts`
+  text_view message;  // static, or in `result.texts`
 };
 
-constexpr std::string_view out_of_memory = "tandril: out of memory while expanding the derive";
-
-// Records that break the ABI's contract: the caller's fault.
-class bad_records : public static_error {
- public:
-  using static_error::static_error;
-};
+constexpr text_view out_of_memory = "tandril: out of memory while expanding the derive";
 
 // Ends the call with `head` and `tail` as the message, copied into the
 // output's own storage; when not even that can be had, a static text.
-int fail(tandril_output* out, output_storage* s, std::string_view head,
-         std::string_view tail) noexcept {
-  std::string_view message = out_of_memory;
+int fail(tandril_output* out, output_storage* s, text_view head, text_view tail) noexcept {
+  text_view message = out_of_memory;
   if (s != nullptr) {
     s->result.tokens.clear();
     s->records.clear();
@@ -50,56 +46,50 @@ int fail(tandril_output* out, output_storage* s, std::string_view head,
   return TANDRIL_FAILED;
 }
 
-// Records come from another language's memory: every count, size, index and
-// text is checked before it is used.
-token_stream decode(const tandril_token* records, std::size_t count, std::uint32_t span_count) {
-  if (count != 0 && records == nullptr) throw bad_records("token records missing");
-  token_stream ts;
-  ts.reserve(count);
-  pod_vector<std::size_t> group_ends;  // end index of each open group
-  for (std::size_t i = 0; i < count; ++i) {
-    while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
-    const tandril_token& r = records[i];
-    if (r.span >= span_count) throw bad_records("span index out of range");
-    token& t = ts.emplace_back();
-    t.sp = r.span;
-    switch (r.kind) {
-      case TANDRIL_GROUP: {
-        if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
-        std::size_t limit = group_ends.empty() ? count : group_ends.back();
-        if (r.size >= limit - i) throw bad_records("group size out of range");
-        if (r.span_close >= span_count) throw bad_records("span index out of range");
-        t.kind = token_kind::group;
-        t.close = r.span_close;
-        t.delim = static_cast<delimiter>(r.flag);
-        t.size = r.size;
-        group_ends.push_back(i + 1 + r.size);
+// The output's records, each repeated tree sent as one TANDRIL_COPY record
+// of the group it repeats: the host then builds that group once. Group sizes
+// count records, so they are set as each group ends.
+void encode(output_storage& s) {
+  const token_stream& ts = s.result.tokens;
+  const pod_vector<tree_repeat>& repeats = s.result.repeats;
+  pod_vector<tandril_token>& records = s.records;
+  records.reserve(ts.size());
+  struct open_group {
+    std::size_t record;
+    std::size_t token_end;
+  };
+  pod_vector<open_group> open;
+  pod_vector<std::size_t> source_record;  // per repeat: its source's record, once written
+  source_record.resize(repeats.size());
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  for (std::size_t& r : source_record) r = none;
+  std::size_t next = 0;  // the next repeat, in output order
+  for (std::size_t i = 0;;) {
+    while (!open.empty() && open.back().token_end == i) {
+      const std::size_t at = open.back().record;
+      records[at].size = record_count(records.size() - at - 1);
+      open.pop_back();
+    }
+    if (i == ts.size()) break;
+    for (std::size_t k = next; k < repeats.size(); ++k)
+      if (repeats[k].from == i) source_record[k] = records.size();
+    if (next < repeats.size() && repeats[next].to == i) {
+      const std::size_t source = source_record[next++];
+      if (source != none && ts[i].kind == token_kind::group) {
+        tandril_token& r = records.emplace_back();
+        r.kind = TANDRIL_COPY;
+        r.span = ts[i].sp;
+        r.size = record_count(source);
+        records[source].copied = 1;
+        i = tree_end(ts, i);
         continue;
       }
-      case TANDRIL_PUNCT:
-        if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
-        if (!is_punct_char(static_cast<char>(r.ch)))
-          throw bad_records("unknown punctuation character");
-        t.kind = token_kind::punct;
-        t.ch = static_cast<char>(r.ch);
-        t.spacing_ = static_cast<spacing>(r.flag);
-        continue;
-      case TANDRIL_IDENT:
-      case TANDRIL_LITERAL:
-        if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
-        t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
-        // The caller keeps its texts until tandril_release: no copy.
-        t.text = std::string_view(r.text, r.text_len);
-        if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
-        continue;
-      default:
-        throw bad_records("unknown token kind");
     }
+    records.push_back(to_record(ts[i]));
+    if (ts[i].kind == token_kind::group) open.push_back({records.size() - 1, tree_end(ts, i)});
+    ++i;
   }
-  return ts;
 }
-
-void encode(output_storage& s) { s.records = to_records(s.result.tokens); }
 
 // Two hooks through which test builds make the core fail in chosen ways: an
 // identifier in the input picks the fault, so that the host binding's
@@ -139,6 +129,16 @@ void fault_after_encode(const token_stream& input, output_storage& s, tandril_ou
         r.text_len = 2;
         break;
       }
+  // A copy of a group that has not ended where it stands (itself), and a copy
+  // of a group that is not marked as copied.
+  const bool copy_ahead = input_names(input, "tandril_fault_copy_ahead");
+  const bool copy_unmarked = input_names(input, "tandril_fault_copy_unmarked");
+  for (std::size_t i = 0; i < s.records.size(); ++i) {
+    tandril_token& r = s.records[i];
+    if (r.kind != TANDRIL_COPY) continue;
+    if (copy_ahead) r.size = static_cast<std::uint32_t>(i);
+    if (copy_unmarked) s.records[r.size].copied = 0;
+  }
 }
 #else
 void fault_before_expand(const token_stream&) {}
@@ -157,7 +157,7 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
   try {
     s = new output_storage;
     out->owner = s;
-    token_stream input = decode(tokens, count, span_count);
+    token_stream input = decode_records(tokens, count, span_count);
     fault_before_expand(input);
     s->result = expand(input);
     encode(*s);

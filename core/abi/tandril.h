@@ -11,13 +11,15 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
-#define TANDRIL_EXPORT
-#else
-#define TANDRIL_EXPORT __attribute__((visibility("default")))
-#endif
-
-enum tandril_kind { TANDRIL_GROUP = 0, TANDRIL_IDENT = 1, TANDRIL_PUNCT = 2, TANDRIL_LITERAL = 3 };
+/* TANDRIL_COPY appears in output records only: a copy of a whole group
+ * written before it, which the host builds once and repeats. */
+enum tandril_kind {
+  TANDRIL_GROUP = 0,
+  TANDRIL_IDENT = 1,
+  TANDRIL_PUNCT = 2,
+  TANDRIL_LITERAL = 3,
+  TANDRIL_COPY = 4
+};
 enum tandril_delimiter {
   TANDRIL_PARENTHESIS = 0,
   TANDRIL_BRACE = 1,
@@ -27,16 +29,18 @@ enum tandril_delimiter {
 enum tandril_spacing { TANDRIL_ALONE = 0, TANDRIL_JOINT = 1 };
 
 /* One token tree record. A group is followed by the `size` records it holds,
- * at every depth. A group's `span` covers the whole group; `span_close` is
- * its closing delimiter, where faults at the end of its contents point. Output
- * records set it too, but a group rebuilt from them takes `span` alone. */
+ * at every depth. An output record of kind TANDRIL_COPY stands for the whole
+ * group at record index `size`, which ended before it and is marked `copied`;
+ * it counts as one record in the sizes of the groups around it. A group's `span` covers the whole
+ * group; `span_close` is its closing delimiter, where faults at the end of its contents point.
+ * Output records set it too, but a group rebuilt from them takes `span` alone. */
 typedef struct tandril_token {
-  uint8_t kind; /* enum tandril_kind */
-  uint8_t flag; /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
-  uint8_t ch;   /* punctuation: the ASCII character */
-  uint8_t reserved;
+  uint8_t kind;        /* enum tandril_kind */
+  uint8_t flag;        /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
+  uint8_t ch;          /* punctuation: the ASCII character */
+  uint8_t copied;      /* output group: 1 when a later TANDRIL_COPY record repeats it */
   uint32_t span;       /* index into the caller's span table; 0 is the call site */
-  uint32_t size;       /* group: number of records it holds */
+  uint32_t size;       /* group: number of records it holds; copy: index of the group */
   uint32_t span_close; /* group: index of its closing delimiter's span */
   const char* text;    /* identifier or literal text, UTF-8, not terminated */
   size_t text_len;
@@ -67,6 +71,21 @@ typedef struct tandril_output {
   void* owner; /* the core's own storage */
 } tandril_output;
 
+/* Its layout, which src/lib.rs declares too: pointers and sizes alternating,
+ * the owner last, with no padding. */
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, token_count) == sizeof(const void*),
+                      "token_count after tokens");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message) == sizeof(const void*) + sizeof(size_t),
+                      "message after token_count");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message_len) ==
+                          2 * sizeof(const void*) + sizeof(size_t),
+                      "message_len after message");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, owner) ==
+                          2 * sizeof(const void*) + 2 * sizeof(size_t),
+                      "owner after message_len");
+TANDRIL_STATIC_ASSERT(sizeof(tandril_output) == 3 * sizeof(const void*) + 2 * sizeof(size_t),
+                      "no padding at the end");
+
 enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 
 /* Expands one derive input of `count` records whose spans are below
@@ -74,11 +93,11 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
  * with a message. Either way `out` must be released. Never throws. The
  * input's texts are not copied: output records may point at them, so they
  * must stay valid until tandril_release. */
-TANDRIL_EXPORT int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
-                                  tandril_output* out);
+int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
+                   tandril_output* out);
 
 /* Releases what tandril_expand put into `out`; a zeroed `out` is fine. */
-TANDRIL_EXPORT void tandril_release(tandril_output* out);
+void tandril_release(tandril_output* out);
 
 #ifdef __cplusplus
 }

@@ -4,12 +4,11 @@
 
 namespace tandril {
 
-void write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
-                         const variant_model& m) {
+std::size_t write_from_str_impl(builder& b, const variant_model& m) {
   // impl ::std::str::FromStr for E {
   b.ident("impl");
   write_std_path(b, "str", "FromStr");
-  b.ident("for").copy(ts, input.ident).open(delimiter::brace);
+  b.ident("for").copy(m.name).open(delimiter::brace);
 
   //   type Err = String;
   b.ident("type").ident("Err").punct("=").ident("String").punct(";");
@@ -36,11 +35,13 @@ void write_from_str_impl(builder& b, const token_stream& ts, const derive_input&
 
   //       L | _ if s.eq_ignore_ascii_case(L) => Ok(E::V),   one arm per valid value
   for (const valid_value& v : m.values) {
-    b.copy(v.literal);
+    write_value(b, m, v);
     b.punct("|").ident("_").ident("if").ident("s").punct(".").ident("eq_ignore_ascii_case");
-    b.open(delimiter::parenthesis).copy(v.literal).close();
+    b.open(delimiter::parenthesis);
+    write_value(b, m, v);
+    b.close();
     b.punct("=>").ident("Ok").open(delimiter::parenthesis);
-    write_variant_path(b, ts, input, input.variants[v.variant]);
+    write_variant_path(b, m, m.variants[v.variant]);
     b.close().punct(",");
   }
 
@@ -54,9 +55,9 @@ void write_from_str_impl(builder& b, const token_stream& ts, const derive_input&
     b.punct("&").ident("str").punct(";").literal("0");
     b.close();
   }
-  b.punct("=").open(delimiter::bracket);
-  write_value_list(b, m);
-  b.close().punct(";");
+  b.punct("=");
+  const std::size_t value_list = write_value_list(b, m);
+  b.punct(";");
 
   //         Err(format!("valid values: {}", values.join(" ,")))
   b.ident("Err").open(delimiter::parenthesis).ident("format").punct("!");
@@ -69,6 +70,7 @@ void write_from_str_impl(builder& b, const token_stream& ts, const derive_input&
   b.close();  // match body
   b.close();  // fn body
   b.close();  // impl body
+  return value_list;
 }
 
 }  // namespace tandril

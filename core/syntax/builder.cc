@@ -2,7 +2,9 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include "syntax/errors.h"
 #include "syntax/size_math.h"
+#include "syntax/string_literal.h"
 
 namespace tandril {
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // character joint) and the single characters `&*!.,;:=<>#|`. A switch rather
 // than a table search: the core is built unoptimised, and this runs for every
 // punctuation of an expansion.
-bool is_known_form(std::string_view form) {
+bool is_known_form(text_view form) {
   if (form.size() == 2) {
     const char a = form[0], b = form[1];
     return (a == ':' && b == ':') || (a == '=' && b == '>') || (a == '-' && b == '>');
@@ -36,50 +38,6 @@ bool is_known_form(std::string_view form) {
   }
 }
 
-// Writes the literal's source text at `out`, which has room for
-// `4 * value.size() + 2` bytes; returns the end of what it wrote.
-char* write_quoted(std::string_view value, char* out) {
-  static constexpr char hex[] = "0123456789abcdef";
-  *out++ = '"';
-  for (unsigned char c : value) {
-    const char* escape = nullptr;
-    switch (c) {
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        escape = "\\r";
-        break;
-      case '\t':
-        escape = "\\t";
-        break;
-      case '\0':
-        escape = "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          *out++ = '\\';
-          *out++ = 'x';
-          *out++ = hex[c >> 4];
-          *out++ = hex[c & 15];
-        } else {
-          *out++ = static_cast<char>(c);
-        }
-        continue;
-    }
-    *out++ = escape[0];
-    *out++ = escape[1];
-  }
-  *out++ = '"';
-  return out;
-}
-
 }  // namespace
 
 token& builder::push(token_kind kind, span sp) {
@@ -89,26 +47,26 @@ token& builder::push(token_kind kind, span sp) {
   return t;
 }
 
-builder& builder::ident(std::string_view text, span sp) {
+builder& builder::ident(text_view text, span sp) {
   push(token_kind::ident, sp).text = text;
   return *this;
 }
 
-builder& builder::punct(std::string_view form, span sp) {
+builder& builder::punct(text_view form, span sp) {
   if (!is_known_form(form)) throw internal_error("unknown punctuation form");
   const std::size_t n = form.size();
   for (std::size_t i = 0; i < n; ++i) {
     token& t = push(token_kind::punct, sp);
     t.ch = form[i];
-    t.spacing_ = i + 1 < n ? spacing::joint : spacing::alone;
+    t.spacing = i + 1 < n ? spacing::joint : spacing::alone;
   }
   return *this;
 }
 
-builder& builder::lifetime(std::string_view name) {
+builder& builder::lifetime(text_view name) {
   token& t = push(token_kind::punct, call_site);
   t.ch = '\'';
-  t.spacing_ = spacing::joint;
+  t.spacing = spacing::joint;
   return ident(name);
 }
 
@@ -133,12 +91,12 @@ builder& builder::reserve(std::size_t more) {
   return *this;
 }
 
-builder& builder::literal(std::string_view text, span sp) {
+builder& builder::literal(text_view text, span sp) {
   push(token_kind::literal, sp).text = text;
   return *this;
 }
 
-builder& builder::string_literal(std::string_view value, span sp) {
+builder& builder::string_literal(text_view value, span sp) {
   return literal(quote_string(value, texts_), sp);
 }
 
@@ -149,12 +107,19 @@ builder& builder::usize_literal(std::size_t n) {
   *--at = 'e', *--at = 'z', *--at = 'i', *--at = 's', *--at = 'u';
   do *--at = static_cast<char>('0' + n % 10);
   while ((n /= 10) != 0);
-  return literal(texts_.copy(std::string_view(at, static_cast<std::size_t>(end - at))));
+  return literal(texts_.copy(text_view(at, static_cast<std::size_t>(end - at))));
 }
 
 builder& builder::copy(const token_stream& src, std::size_t i) {
   if (src[i].kind != token_kind::group) return copy(src[i]);
   return insert(token_range{&src, i, tree_end(src, i)});
+}
+
+builder& builder::repeat(std::size_t at) {
+  if (at >= out_.size() || tree_end(out_, at) > out_.size())
+    throw internal_error("repeat of no whole tree");
+  repeats_.push_back({at, out_.size()});
+  return copy(out_, at);  // insert copies a range of its own vector first
 }
 
 builder& builder::insert(token_range r) {
@@ -163,11 +128,6 @@ builder& builder::insert(token_range r) {
   out_.insert(out_.end(), r.ts->begin() + static_cast<std::ptrdiff_t>(r.begin),
               r.ts->begin() + static_cast<std::ptrdiff_t>(r.end));
   return *this;
-}
-
-std::string_view quote_string(std::string_view value, text_arena& texts) {
-  char* at = texts.room(add_sizes(multiply_sizes(4, value.size()), 2));
-  return texts.keep(at, write_quoted(value, at));
 }
 
 }  // namespace tandril

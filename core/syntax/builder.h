@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
+#include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {
@@ -17,18 +18,18 @@ class builder {
   builder& operator=(const builder&) = delete;
 
   /// An identifier; `r#name` makes a raw one. `text` must outlive the stream.
-  builder& ident(std::string_view text, span sp = call_site);
+  builder& ident(text_view text, span sp = call_site);
   /// A punctuation form: `::`, `=>`, `->`, or one character of `&*!.,;:=<>#|`.
-  builder& punct(std::string_view form, span sp = call_site);
+  builder& punct(text_view form, span sp = call_site);
   /// A lifetime: `'` joint, then the identifier `name`, both at the call site.
-  builder& lifetime(std::string_view name);
+  builder& lifetime(text_view name);
   /// Opens a group, `sp` its span and its closing delimiter's; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
   /// A literal token from its source text, which must outlive the stream.
-  builder& literal(std::string_view text, span sp = call_site);
+  builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
-  builder& string_literal(std::string_view value, span sp = call_site);
+  builder& string_literal(text_view value, span sp = call_site);
   /// The length literal: `N` followed by `usize`.
   builder& usize_literal(std::size_t n);
   /// A copy of the tree at index `i` of `src`, spans kept.
@@ -38,12 +39,19 @@ class builder {
     out_.push_back(t);
     return *this;
   }
+  /// A copy of the tree at index `at` of this builder's own output, which is
+  /// closed; the copy is noted in `repeats()`.
+  builder& repeat(std::size_t at);
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
   /// Room for `more` tokens: fresh memory is what a large expansion pays for,
   /// so the generators say up front how much they will write.
   builder& reserve(std::size_t more);
+  /// How many tokens the output holds: the index of the next tree.
+  std::size_t size() const { return out_.size(); }
+  /// The trees written by `repeat`, in output order.
+  const pod_vector<tree_repeat>& repeats() const { return repeats_; }
 
  private:
   token& push(token_kind kind, span sp);
@@ -51,9 +59,7 @@ class builder {
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
+  pod_vector<tree_repeat> repeats_;
 };
-
-/// Source text of a string literal whose value is `value`, in the arena.
-std::string_view quote_string(std::string_view value, text_arena& texts);
 
 }  // namespace tandril

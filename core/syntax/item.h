@@ -4,15 +4,16 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
+#include "syntax/text_arena.h"
+#include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {
 
 /// A parse fault: its message, with the spans of its first and last token.
 struct parse_message {
-  std::string_view text;  // static, or in the parse result's arena
+  text_view text;  // static, or in the parse result's arena
   span start = call_site;
   span end = call_site;
 };
@@ -33,7 +34,7 @@ struct attribute {
 
 /// True when the attribute's path is exactly the one identifier `name`: no
 /// leading `::`, one segment, no generic arguments.
-bool path_is(const attribute& a, std::string_view name);
+bool path_is(const attribute& a, text_view name);
 
 /// A run of the derive input's attributes, for range-for.
 struct attribute_list {

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <new>
-#include <type_traits>
+#include "syntax/always_inline.h"
 
 namespace tandril {
 namespace detail {
@@ -29,7 +29,9 @@ void release(raw_buffer& b);
 
 template <class T>
 class pod_vector {
-  static_assert(std::is_trivially_copyable<T>::value, "pod_vector holds plain data only");
+  // The builtin behind std::is_trivially_copyable (GCC, Clang and MSVC), for
+  // the 3,000 lines of <type_traits> it would otherwise take.
+  static_assert(__is_trivially_copyable(T), "pod_vector holds plain data only");
 
  public:
   pod_vector() = default;
@@ -52,33 +54,33 @@ class pod_vector {
   }
   ~pod_vector() { detail::release(b_); }
 
-  std::size_t size() const { return b_.size; }
-  bool empty() const { return b_.size == 0; }
-  T* data() { return static_cast<T*>(b_.data); }
-  const T* data() const { return static_cast<const T*>(b_.data); }
-  T* begin() { return data(); }
-  T* end() { return data() + b_.size; }
-  const T* begin() const { return data(); }
-  const T* end() const { return data() + b_.size; }
-  T& operator[](std::size_t i) { return data()[i]; }
-  const T& operator[](std::size_t i) const { return data()[i]; }
-  T& back() { return data()[b_.size - 1]; }
-  const T& back() const { return data()[b_.size - 1]; }
+  TANDRIL_ALWAYS_INLINE std::size_t size() const { return b_.size; }
+  TANDRIL_ALWAYS_INLINE bool empty() const { return b_.size == 0; }
+  TANDRIL_ALWAYS_INLINE T* data() { return static_cast<T*>(b_.data); }
+  TANDRIL_ALWAYS_INLINE const T* data() const { return static_cast<const T*>(b_.data); }
+  TANDRIL_ALWAYS_INLINE T* begin() { return data(); }
+  TANDRIL_ALWAYS_INLINE T* end() { return data() + b_.size; }
+  TANDRIL_ALWAYS_INLINE const T* begin() const { return data(); }
+  TANDRIL_ALWAYS_INLINE const T* end() const { return data() + b_.size; }
+  TANDRIL_ALWAYS_INLINE T& operator[](std::size_t i) { return data()[i]; }
+  TANDRIL_ALWAYS_INLINE const T& operator[](std::size_t i) const { return data()[i]; }
+  TANDRIL_ALWAYS_INLINE T& back() { return data()[b_.size - 1]; }
+  TANDRIL_ALWAYS_INLINE const T& back() const { return data()[b_.size - 1]; }
 
-  void reserve(std::size_t n) {
+  TANDRIL_ALWAYS_INLINE void reserve(std::size_t n) {
     if (n > b_.capacity) detail::grow(b_, sizeof(T), n);
   }
   /// A new value-initialised element at the end.
-  T& emplace_back() {
+  TANDRIL_ALWAYS_INLINE T& emplace_back() {
     reserve(b_.size + 1);
     return *::new (static_cast<void*>(data() + b_.size++)) T();
   }
-  void push_back(const T& value) {
+  TANDRIL_ALWAYS_INLINE void push_back(const T& value) {
     const T copy = value;  // `value` may live in the storage that grows
     emplace_back() = copy;
   }
-  void pop_back() { --b_.size; }
-  void clear() { b_.size = 0; }
+  TANDRIL_ALWAYS_INLINE void pop_back() { --b_.size; }
+  TANDRIL_ALWAYS_INLINE void clear() { b_.size = 0; }
   void resize(std::size_t n) {
     reserve(n);
     while (b_.size < n) emplace_back();

@@ -14,14 +14,14 @@ namespace {
 // an identifier on edition 2015, and on later editions a keyword only before
 // `move`, `use`, `gen`, `{`, `|` or `||`; the two readings part only at a
 // single `|` (see `async_reading`).
-constexpr std::string_view operand_words[] = {
+constexpr text_view operand_words[] = {
     "box",    "break",  "const", "continue", "do",    "else",   "if",
     "in",     "let",    "loop",  "match",    "move",  "mut",    "ref",
     "return", "static", "use",   "while",    "yield", "become", "unsafe",
 };
 
-bool starts_operand(std::string_view text) {
-  for (std::string_view w : operand_words)
+bool starts_operand(text_view text) {
+  for (text_view w : operand_words)
     if (w == text) return true;
   return false;
 }
@@ -123,7 +123,7 @@ bool type_step(cursor& c, scan& s) {
 // would, so the identifier's does.
 state async_reading(cursor& c, state st) {
   if (st != state::operand || !c.punct('|', 1) ||
-      (c.peek(1).spacing_ == spacing::joint && c.punct('|', 2)))
+      (c.peek(1).spacing == spacing::joint && c.punct('|', 2)))
     return state::after;
   parse_state& ps = c.state();
   ps.async_bar = true;

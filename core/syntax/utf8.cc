@@ -5,7 +5,7 @@
 
 namespace tandril {
 
-std::size_t utf8_decode(std::string_view s, std::size_t i, char32_t& out) {
+std::size_t utf8_decode(text_view s, std::size_t i, char32_t& out) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char b0 = byte(i);
   if (b0 < 0x80) {
@@ -33,7 +33,7 @@ std::size_t utf8_decode(std::string_view s, std::size_t i, char32_t& out) {
   return len;
 }
 
-bool is_valid_utf8(std::string_view s) {
+bool is_valid_utf8(text_view s) {
   const char* p = s.data();
   const std::size_t size = s.size();
   char32_t c;

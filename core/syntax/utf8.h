@@ -3,15 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+
+#include "syntax/text_view.h"
 
 namespace tandril {
 
 /// Decodes one scalar value at `s[i]`; returns its length, or 0 when the
 /// bytes there are not well-formed UTF-8 (overlong forms and surrogates
 /// included).
-std::size_t utf8_decode(std::string_view s, std::size_t i, char32_t& out);
+std::size_t utf8_decode(text_view s, std::size_t i, char32_t& out);
 
-bool is_valid_utf8(std::string_view s);
+bool is_valid_utf8(text_view s);
 
 }  // namespace tandril

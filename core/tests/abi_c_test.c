@@ -40,6 +40,22 @@ int main(void) {
 
   CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_OK);
   CHECK(out.token_count > 0 && out.tokens != NULL);
+  /* The value list of variants() is sent as one copy of the list that
+   * from_str wrote: an earlier bracket group, marked, that ended before it. */
+  {
+    size_t i, copies = 0;
+    for (i = 0; i < out.token_count; i++) {
+      const tandril_token* r = &out.tokens[i];
+      const tandril_token* from;
+      if (r->kind != TANDRIL_COPY) continue;
+      copies++;
+      CHECK(r->size < i);
+      from = &out.tokens[r->size];
+      CHECK(from->kind == TANDRIL_GROUP && from->flag == TANDRIL_BRACKET && from->copied == 1);
+      CHECK(r->size + 1 + from->size <= i);
+    }
+    CHECK(copies == 1);
+  }
   tandril_release(&out);
   CHECK(out.tokens == NULL && out.owner == NULL);
 

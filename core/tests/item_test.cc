@@ -28,7 +28,7 @@ std::string text_of(token_range r) {
     }
     const bool is_word = t.kind != token_kind::punct;
     if (word && is_word) out += ' ';
-    out += is_word ? t.text : std::string(1, t.ch);
+    out += is_word ? std::string(t.text) : std::string(1, t.ch);
     word = is_word;
   }
   return out;

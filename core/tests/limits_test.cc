@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/copies.h"
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
@@ -61,7 +62,9 @@ void check_large(const token_stream& input, std::size_t span_count, ends expecte
   EXPECT_EQ(
       tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count), &abi),
       TANDRIL_OK);
-  EXPECT_EQ(abi.token_count, out.size());
+  pod_vector<tandril_token> expanded;
+  EXPECT_TRUE(expand_copies(abi.tokens, abi.token_count, expanded));
+  EXPECT_EQ(expanded.size(), out.size());
   tandril_release(&abi);
 }
 

@@ -1,8 +1,5 @@
-// The text arena behind token texts: large blocks, each allocated once and
-// freed with the arena, so that a view into one stays valid for the call.
-#include "syntax/token.h"
-
-#include <utility>
+// The text arena's blocks: allocated as texts need room, freed with the arena.
+#include "syntax/text_arena.h"
 
 #include "syntax/size_math.h"
 
@@ -14,7 +11,10 @@ constexpr std::size_t block_size = std::size_t{16} * 1024;
 }  // namespace
 
 text_arena::text_arena(text_arena&& other) noexcept
-    : blocks_(std::move(other.blocks_)), used_(other.used_), capacity_(other.capacity_) {
+    : blocks_(static_cast<pod_vector<char*>&&>(other.blocks_))  // std::move, without <utility>
+      ,
+      used_(other.used_),
+      capacity_(other.capacity_) {
   other.blocks_.clear();
   other.used_ = other.capacity_ = 0;
 }
@@ -22,7 +22,7 @@ text_arena::text_arena(text_arena&& other) noexcept
 text_arena& text_arena::operator=(text_arena&& other) noexcept {
   if (this != &other) {
     release();
-    blocks_ = std::move(other.blocks_);
+    blocks_ = static_cast<pod_vector<char*>&&>(other.blocks_);
     used_ = other.used_;
     capacity_ = other.capacity_;
     other.used_ = other.capacity_ = 0;
@@ -48,12 +48,12 @@ char* text_arena::room(std::size_t n) {
   return blocks_.back() + used_;
 }
 
-std::string_view text_arena::keep(const char* begin, const char* end) {
+text_view text_arena::keep(const char* begin, const char* end) {
   used_ = static_cast<std::size_t>(end - blocks_.back());
   return {begin, static_cast<std::size_t>(end - begin)};
 }
 
-std::string_view text_arena::join(std::string_view head, std::string_view tail) {
+text_view text_arena::join(text_view head, text_view tail) {
   if (head.empty() && tail.empty()) return {};
   char* at = room(add_sizes(head.size(), tail.size()));
   char* end = at;
