@@ -1,386 +1,626 @@
 //! Compiles the C++ core, one translation unit (`core/core.cc`), with the
 //! host's C++ compiler and archives it for the linker: two processes, no
-//! probe beforehand. A compiler without C++17 is told apart by the failure
-//! that `core/core.cc` itself raises. On an MSVC host the compiler is
-//! `cl.exe` and the archiver `lib.exe`, found as `msvc::tools` describes.
-//! That code is compiled only on Windows, or on any host with
-//! `--cfg tandril_msvc_anywhere` (as the simulation in tests/build_script.rs
-//! does), so that other hosts pay nothing for it.
+//! probe beforehand. The variables are read as the `cc` crate reads them
+//! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
+//! other native crates builds this one too. On an MSVC host the tools that
+//! no variable names are found by `build_msvc.rs`, compiled only on Windows
+//! or with `--cfg tandril_msvc_anywhere` (as the simulation in
+//! tests/build_script.rs does), so that other hosts pay nothing for it.
+//!
+//! Every user compiles this file, unoptimised, on a cold build; it is
+//! written plainly to keep that cheap: loops rather than iterator and
+//! closure chains, messages formatted straight to standard error, and one
+//! argument type, so that little code is generated for it.
 #![allow(unknown_lints, unexpected_cfgs)]
 
 use std::env;
 use std::ffi::OsString;
+use std::fmt;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
 fn main() {
-    let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
+    let root = PathBuf::from(required("CARGO_MANIFEST_DIR"));
+    let out = PathBuf::from(required("OUT_DIR"));
     // A derive runs on the host, so the target cargo names here is the host.
-    let msvc = env::var("CARGO_CFG_TARGET_ENV").map_or(false, |e| e == "msvc");
-    for var in ["CXX", "CXXFLAGS", "CXXSTDLIB", "AR"] {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
-    if msvc {
-        println!("cargo:rerun-if-env-changed=INCLUDE");
-    }
+    let host = required("TARGET");
+    let msvc = text_var("CARGO_CFG_TARGET_ENV").as_deref() == Some("msvc");
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
-    println!("cargo:rerun-if-changed=core");
-
+    println!(
+        "cargo:rerun-if-changed=core\n\
+         cargo:rerun-if-env-changed=RUSTC_WRAPPER\n\
+         cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS"
+    );
     if msvc {
-        msvc::build(&root, &out);
-    } else {
-        build(&root, &out);
+        println!("cargo:rerun-if-env-changed=INCLUDE\ncargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH");
     }
-    println!("cargo:rustc-link-search=native={}", out.display());
-    println!("cargo:rustc-link-lib=static=tandril_core");
-    if let Some(stdlib) = cxx_stdlib(msvc) {
+
+    // Read first: a wrong value stops the build before the compile.
+    let stdlib = cxx_stdlib(&host);
+    build(&root, &out, &host, msvc);
+    println!(
+        "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core",
+        out.display()
+    );
+    if let Some(stdlib) = stdlib {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
 }
 
-const UNIX_COMPILERS: &str = "g++ 8 or later, clang++ 7 or later";
-
-fn build(root: &Path, out: &Path) {
-    let object = out.join("tandril_core.o");
-    let (program, mut cxx) = compiler_command().unwrap_or_else(|| ("c++".into(), Command::new("c++")));
-    // -O0: every user pays the cold build, while only enums of thousands of
-    // variants notice the core's speed (see bench/README.md). CXXFLAGS come
-    // after these flags, so `CXXFLAGS=-O2` still wins.
-    cxx.args([
-        "-std=c++17",
-        "-O0",
-        "-fPIC",
-        "-fvisibility=hidden",
-        "-fvisibility-inlines-hidden",
-    ]);
-    cxx.arg("-I").arg(root.join("core"));
-    if env::var_os("CARGO_FEATURE_FAULT_INJECTION").is_some() {
-        cxx.arg("-DTANDRIL_FAULT_INJECTION");
+fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
+    // Found once, and only when CXX or AR leaves a tool to find.
+    let mut toolset: Option<msvc::Toolset> = None;
+    let compiler = match lookup("CXX", host) {
+        Some(setting) => Tool::from_setting(&setting, true, root),
+        None if msvc => found(&mut toolset, "compiler (CXX is not set)", "cl.exe"),
+        None => Tool::default_compiler(host),
+    };
+    let dialect = Dialect::of(msvc, &compiler.program);
+    let flags = lookup("CXXFLAGS", host);
+    if let Some(setting) = &flags {
+        check_standard(setting, &dialect);
     }
-    extra_flags(&mut cxx);
-    cxx.arg("-c").arg(root.join("core/core.cc")).arg("-o").arg(&object);
-    compile(&program, cxx, UNIX_COMPILERS);
 
-    let lib = out.join("libtandril_core.a");
+    let mut args = Vec::new();
+    arg(&mut args, dialect.std17);
+    // Only what the core needs stays when CRATE_CC_NO_DEFAULTS is set, as
+    // with cc. The profile's level is -O0 unless the user asks (the default
+    // build-override profile): every user pays the cold build, while only
+    // enums of thousands of variants notice the core's speed.
+    if env::var_os("CRATE_CC_NO_DEFAULTS").is_none() {
+        dialect.defaults(&mut args, opt_level(), debug());
+    }
+    dialect.required(&mut args, host);
+    // Sources by paths relative to the package, where the compiler runs:
+    // clang-cl on a Unix host would take an absolute `/path` for an option.
+    let core = if msvc { PathBuf::from("core") } else { root.join("core") };
+    arg(&mut args, dialect.include);
+    path_arg(&mut args, "", &core);
+    if env::var_os("CARGO_CFG_TANDRIL_FAULT_INJECTION").is_some() {
+        arg(&mut args, dialect.fault_injection);
+    }
+    if let Some(setting) = &flags {
+        for flag in setting.value.split_whitespace() {
+            arg(&mut args, flag);
+        }
+    }
+    arg(&mut args, dialect.compile_only);
+    path_arg(&mut args, "", &core.join("core.cc"));
+    let object = out.join(dialect.object);
+    if msvc {
+        path_arg(&mut args, "/Fo", &object);
+    } else {
+        arg(&mut args, "-o");
+        path_arg(&mut args, "", &object);
+    }
+    compile(&compiler, compiler.command(root, &args), &dialect, flags.as_ref());
+
+    let lib = out.join(dialect.library);
     let _ = std::fs::remove_file(&lib);
-    let ar = env::var_os("AR").unwrap_or_else(|| OsString::from("ar"));
-    let mut archive = Command::new(&ar);
-    archive.arg("crs").arg(&lib).arg(&object);
-    run_archiver(&Path::new(&ar).display().to_string(), archive);
-}
-
-/// `CXX` as a program and its leading arguments, so that `CXX="ccache g++"`
-/// works as it does for make; `None` when `CXX` names nothing. Returns the
-/// program's name for messages.
-fn compiler_command() -> Option<(String, Command)> {
-    let value = env::var("CXX").unwrap_or_default();
-    let mut words = value.split_whitespace();
-    let program = words.next()?.to_string();
-    let mut cmd = Command::new(&program);
-    cmd.args(words);
-    Some((program, cmd))
-}
-
-fn extra_flags(cxx: &mut Command) {
-    if let Ok(extra) = env::var("CXXFLAGS") {
-        cxx.args(extra.split_whitespace());
+    let archiver = match lookup("AR", host) {
+        Some(setting) => Tool::from_setting(&setting, false, root),
+        None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
+        None => Tool::named(PathBuf::from("ar"), "the default archiver".to_string()),
+    };
+    let mut args = Vec::new();
+    if msvc {
+        arg(&mut args, "/nologo");
+        path_arg(&mut args, "/OUT:", &lib);
+    } else {
+        arg(&mut args, "crs");
+        path_arg(&mut args, "", &lib);
     }
+    path_arg(&mut args, "", &object);
+    run_archiver(&archiver, archiver.command(root, &args));
+}
+
+fn arg(args: &mut Vec<OsString>, arg: &str) {
+    args.push(OsString::from(arg));
+}
+
+/// `path` as an argument, after `flag` (`/Fo`, `/OUT:`) when not empty.
+fn path_arg(args: &mut Vec<OsString>, flag: &str, path: &Path) {
+    let mut arg = OsString::from(flag);
+    arg.push(path);
+    args.push(arg);
+}
+
+/// `exe` of the MSVC toolset, which is found on first use; `wanted` names
+/// the tool in the message when there is none.
+fn found(toolset: &mut Option<msvc::Toolset>, wanted: &str, exe: &str) -> Tool {
+    if let Some(toolset) = toolset {
+        return toolset.tool(exe);
+    }
+    let found = msvc::Toolset::find(wanted);
+    let tool = found.tool(exe);
+    *toolset = Some(found);
+    tool
+}
+
+/// A variable the user set: the name it was found under and its value.
+/// Shown as `NAME="value"`.
+struct Setting {
+    name: String,
+    value: String,
+}
+
+impl fmt::Display for Setting {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        write!(f, "{}={:?}", self.name, self.value)
+    }
+}
+
+/// `VAR` as cc reads it for a build on the host, which a derive always is:
+/// `VAR_<host>`, `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`; the
+/// first that is set wins, even when empty. Every name is watched.
+fn lookup(var: &str, host: &str) -> Option<Setting> {
+    let mut underscored = String::new();
+    for c in host.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
+    let names = [
+        format!("{var}_{host}"),
+        format!("{var}_{underscored}"),
+        format!("HOST_{var}"),
+        var.to_string(),
+    ];
+    let mut found = None;
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={name}");
+        if found.is_none() {
+            if let Some(value) = text_var(name) {
+                found = Some(Setting {
+                    name: name.clone(),
+                    value,
+                });
+            }
+        }
+    }
+    found
+}
+
+/// A variable's text; one that is not UTF-8 stops the build, naming it.
+fn text_var(name: &str) -> Option<String> {
+    match env::var(name) {
+        Ok(value) => Some(value),
+        Err(env::VarError::NotPresent) => None,
+        Err(env::VarError::NotUnicode(raw)) => fail(format_args!(
+            "{name}={raw:?} is not valid UTF-8; tandril reads it as text, as other native crates do"
+        )),
+    }
+}
+
+fn required(name: &str) -> String {
+    match text_var(name) {
+        Some(value) => value,
+        None => fail(format_args!("{name} is not set: build.rs runs under cargo")),
+    }
+}
+
+/// The compiler caches that cc recognises in front of a compiler in `CXX`,
+/// and those of them it takes from `RUSTC_WRAPPER`.
+const CACHES: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot"];
+const RUSTC_CACHES: &[&str] = &["sccache", "cachepot"];
+
+fn is_cache(program: &str, caches: &[&str]) -> bool {
+    if let Some(stem) = Path::new(program).file_stem() {
+        for cache in caches {
+            if stem == *cache {
+                return true;
+            }
+        }
+    }
+    false
+}
+
+/// A program to run, with a compiler cache in front, leading arguments and
+/// environment of its own, and where it came from for messages. Shown as
+/// `` `cache program` (origin) ``.
+pub struct Tool {
+    wrapper: Option<PathBuf>,
+    program: PathBuf,
+    args: Vec<OsString>,
+    /// Names and values in turn.
+    env: Vec<OsString>,
+    origin: String,
+}
+
+impl Tool {
+    fn named(program: PathBuf, origin: String) -> Tool {
+        Tool {
+            wrapper: None,
+            program,
+            args: Vec::new(),
+            env: Vec::new(),
+            origin,
+        }
+    }
+
+    /// A `CXX` or `AR` as cc reads it: a value that names an existing file
+    /// is that one program, spaces and all; otherwise its first word is the
+    /// program and the rest its leading arguments, and in `CXX` a compiler
+    /// cache as the first word puts the second in its place. A relative
+    /// path is taken from the package's folder, where cargo runs build.rs.
+    fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
+        let mut tool = Tool::named(root.join(&setting.value), format!("from {setting}"));
+        if !setting.value.is_empty() && tool.program.exists() {
+            return tool;
+        }
+        let mut words = setting.value.split_whitespace();
+        let first = match words.next() {
+            Some(first) => first,
+            None if compiler => fail(format_args!(
+                "{setting} names no program; unset it, or set it to a C++17 compiler (a compiler cache and \
+                 arguments may come with it, as in `ccache g++ -m64`)"
+            )),
+            None => fail(format_args!(
+                "{setting} names no program; unset it, or set it to an archiver"
+            )),
+        };
+        tool.program = program_path(first, root);
+        if compiler && is_cache(first, CACHES) {
+            if let Some(second) = words.next() {
+                tool.wrapper = Some(tool.program);
+                tool.program = program_path(second, root);
+            }
+        }
+        if compiler && tool.wrapper.is_none() {
+            tool.wrap_in_rustc_wrapper();
+        }
+        for word in words {
+            arg(&mut tool.args, word);
+        }
+        tool
+    }
+
+    /// The compiler cc runs when `CXX` names none.
+    fn default_compiler(host: &str) -> Tool {
+        let program = if host.contains("windows") {
+            "g++.exe"
+        } else if host.contains("solaris") || host.contains("illumos") {
+            "g++"
+        } else {
+            "c++"
+        };
+        let mut tool = Tool::named(
+            PathBuf::from(program),
+            "the default compiler, as CXX is not set".to_string(),
+        );
+        tool.wrap_in_rustc_wrapper();
+        tool
+    }
+
+    /// A compiler cache that cargo runs rustc through serves the C++
+    /// compile too, as cc has it.
+    fn wrap_in_rustc_wrapper(&mut self) {
+        if let Ok(wrapper) = env::var("RUSTC_WRAPPER") {
+            if is_cache(&wrapper, RUSTC_CACHES) {
+                self.origin.push_str(", through RUSTC_WRAPPER=");
+                self.origin.push_str(&format!("{wrapper:?}"));
+                self.wrapper = Some(PathBuf::from(wrapper));
+            }
+        }
+    }
+
+    /// The tool with its own arguments, then `args`, run in the package's
+    /// folder.
+    fn command(&self, root: &Path, args: &[OsString]) -> Command {
+        let mut cmd = match &self.wrapper {
+            Some(wrapper) => {
+                let mut cmd = Command::new(wrapper);
+                cmd.arg(&self.program);
+                cmd
+            }
+            None => Command::new(&self.program),
+        };
+        cmd.current_dir(root).args(&self.args).args(args);
+        let mut i = 1;
+        while i < self.env.len() {
+            cmd.env(&self.env[i - 1], &self.env[i]);
+            i += 2;
+        }
+        cmd
+    }
+}
+
+impl fmt::Display for Tool {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        f.write_str("`")?;
+        if let Some(wrapper) = &self.wrapper {
+            write!(f, "{} ", wrapper.display())?;
+        }
+        write!(f, "{}` ({})", self.program.display(), self.origin)
+    }
+}
+
+/// A word of `CXX` or `AR` as a program: a bare name is looked up on the
+/// `PATH`, a path is taken from the package's folder.
+fn program_path(word: &str, root: &Path) -> PathBuf {
+    if word.contains("/") || word.contains("\\") {
+        root.join(word)
+    } else {
+        PathBuf::from(word)
+    }
+}
+
+/// How a compiler family spells the flags, each once, as cc's tool
+/// families do: GCC and Clang differ only in `-Oz`.
+struct Dialect {
+    msvc: bool,
+    oz: bool,
+    std17: &'static str,
+    include: &'static str,
+    fault_injection: &'static str,
+    compile_only: &'static str,
+    object: &'static str,
+    library: &'static str,
+    compilers: &'static str,
+}
+
+const GNU: Dialect = Dialect {
+    msvc: false,
+    oz: false,
+    std17: "-std=c++17",
+    include: "-I",
+    fault_injection: "-DTANDRIL_FAULT_INJECTION",
+    compile_only: "-c",
+    object: "tandril_core.o",
+    library: "libtandril_core.a",
+    compilers: "g++ 8 or later, clang++ 7 or later",
+};
+
+const MSVC: Dialect = Dialect {
+    msvc: true,
+    oz: false,
+    std17: "/std:c++17",
+    include: "/I",
+    fault_injection: "/DTANDRIL_FAULT_INJECTION",
+    compile_only: "/c",
+    object: "tandril_core.obj",
+    library: "tandril_core.lib",
+    compilers: "Visual Studio 2017 15.7 or later, or clang-cl 7 or later",
+};
+
+impl Dialect {
+    fn of(msvc: bool, program: &Path) -> Dialect {
+        if msvc {
+            return MSVC;
+        }
+        let clang = match program.file_name() {
+            Some(name) => name.to_string_lossy().contains("clang"),
+            None => false,
+        };
+        Dialect { oz: clang, ..GNU }
+    }
+
+    /// What CRATE_CC_NO_DEFAULTS drops: the profile's optimisation and debug
+    /// information as cc gives them, the banner and symbol visibility
+    /// (rustc exports only the derive's declarations anyway).
+    fn defaults(&self, args: &mut Vec<OsString>, opt_level: &str, debug: bool) {
+        if self.msvc {
+            arg(args, "/nologo");
+            arg(
+                args,
+                match opt_level {
+                    "0" => "/Od",
+                    "1" | "s" | "z" => "/O1",
+                    // cl.exe has no /O3.
+                    _ => "/O2",
+                },
+            );
+            if debug {
+                arg(args, "/Z7");
+            }
+            return;
+        }
+        arg(
+            args,
+            match opt_level {
+                "1" => "-O1",
+                "2" => "-O2",
+                "3" => "-O3",
+                "z" if self.oz => "-Oz",
+                // GCC before 12 has no -Oz.
+                "s" | "z" => "-Os",
+                _ => "-O0",
+            },
+        );
+        if debug {
+            arg(args, "-g");
+            arg(args, "-fno-omit-frame-pointer");
+        }
+        arg(args, "-fvisibility=hidden");
+        arg(args, "-fvisibility-inlines-hidden");
+    }
+
+    /// What the core needs to be correct: position-independent code for a
+    /// shared library; on MSVC exceptions, UTF-8 sources and the C runtime
+    /// Rust links (`/MD`, or `/MT` with `crt-static`).
+    fn required(&self, args: &mut Vec<OsString>, host: &str) {
+        if self.msvc {
+            let features = text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+            arg(args, "/EHsc");
+            arg(args, "/utf-8");
+            arg(args, if features.contains("crt-static") { "/MT" } else { "/MD" });
+        } else if !host.contains("windows") {
+            arg(args, "-fPIC");
+        }
+    }
+}
+
+/// The profile's optimisation level, which cargo gives every build script.
+fn opt_level() -> &'static str {
+    let level = text_var("OPT_LEVEL");
+    for known in &["0", "1", "2", "3", "s", "z"] {
+        if level.as_deref() == Some(known) {
+            return known;
+        }
+    }
+    match level {
+        None => "0",
+        Some(other) => fail(format_args!(
+            "OPT_LEVEL={other:?} is none of the levels cargo gives (0, 1, 2, 3, s, z)"
+        )),
+    }
+}
+
+/// Whether the profile asks for debug information.
+fn debug() -> bool {
+    match text_var("DEBUG").as_deref() {
+        None | Some("false") => false,
+        Some("true") => true,
+        Some(other) => fail(format_args!(
+            "DEBUG={other:?} is neither of the values cargo gives (true, false)"
+        )),
+    }
+}
+
+/// Stops the build when the last flag of `setting` that picks a language
+/// standard picks one before C++17 (`-ansi` is C++98): it comes after the
+/// build's own.
+fn check_standard(setting: &Setting, dialect: &Dialect) {
+    const OLDER: &[&str] = &[
+        "c++98", "c++03", "c++0x", "c++11", "c++1y", "c++14", "gnu++98", "gnu++03", "gnu++0x", "gnu++11", "gnu++1y",
+        "gnu++14",
+    ];
+    let mut last = ("", "");
+    for flag in setting.value.split_whitespace() {
+        if flag == "-ansi" {
+            last = (flag, "c++98");
+        }
+        for prefix in &["-std=", "--std=", "/std:", "-std:"] {
+            if let Some(standard) = flag.strip_prefix(prefix) {
+                last = (flag, standard);
+            }
+        }
+    }
+    if !OLDER.contains(&last.1) {
+        return;
+    }
+    let hint = if setting.name == "CXXFLAGS" {
+        ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
+    } else {
+        ""
+    };
+    fail(format_args!(
+        "tandril's core is C++17, and {setting} turns C++17 off with `{}`, which comes after the build's `{}`; \
+         remove it{hint}",
+        last.0, dialect.std17
+    ));
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
-/// message that says what to install (`compilers`).
-fn compile(program: &str, mut cxx: Command, compilers: &str) {
+/// message that says what to install.
+fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&Setting>) {
     let output = match cxx.output() {
         Ok(output) => output,
-        Err(e) => fail(&format!(
-            "tandril needs a C++17 compiler to build its core, and `{program}` could not be run ({e}); \
-             install one ({compilers}) or point CXX at it"
+        Err(e) => fail(format_args!(
+            "tandril needs a C++17 compiler to build its core, and {compiler} could not be run ({e}); \
+             install one ({}) or set CXX to one",
+            dialect.compilers
         )),
     };
     if output.status.success() {
         return;
     }
-    // cl.exe writes its diagnostics to standard output.
-    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
-    text.push_str(&String::from_utf8_lossy(&output.stdout));
+    let text = diagnostics(&output);
     // core.cc stops with this marker when the language is older than C++17;
-    // a compiler that does not know `-std=c++17` names the flag.
+    // a compiler that does not know the C++17 flag names it.
     if text.contains("tandril-needs-cpp17") || text.contains("c++17") {
-        fail(&format!(
-            "tandril needs a C++17 compiler to build its core, and `{program}` does not accept C++17; \
-             point CXX at one ({compilers}):\n{text}"
+        fail(format_args!(
+            "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
+             set CXX to one ({}):\n{text}",
+            dialect.compilers
         ));
     }
-    fail(&format!("compiling the C++ core with `{program}` failed:\n{text}"));
-}
-
-fn run_archiver(program: &str, mut archive: Command) {
-    match archive.status() {
-        Ok(s) if s.success() => {}
-        other => fail(&format!("`{program}` could not archive the core: {other:?}")),
+    match flags {
+        Some(flags) => fail(format_args!(
+            "compiling the C++ core with {compiler}, with {flags} failed:\n{text}"
+        )),
+        None => fail(format_args!("compiling the C++ core with {compiler} failed:\n{text}")),
     }
 }
 
-/// The C++ standard library to link: `CXXSTDLIB` if set (empty for none),
-/// else the platform's own. MSVC objects name their runtime themselves.
-fn cxx_stdlib(msvc: bool) -> Option<String> {
-    if let Ok(lib) = env::var("CXXSTDLIB") {
-        return if lib.is_empty() { None } else { Some(lib) };
+/// What a tool said: cl.exe and lib.exe write their diagnostics to standard
+/// output.
+fn diagnostics(output: &std::process::Output) -> String {
+    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
+    text.push_str(&String::from_utf8_lossy(&output.stdout));
+    text
+}
+
+fn run_archiver(archiver: &Tool, mut archive: Command) {
+    match archive.output() {
+        Ok(o) if o.status.success() => {}
+        Ok(o) => fail(format_args!(
+            "{archiver} could not archive the core: {}:\n{}",
+            o.status,
+            diagnostics(&o)
+        )),
+        Err(e) => fail(format_args!(
+            "{archiver} could not archive the core: it could not be run ({e})"
+        )),
     }
-    let target = env::var("TARGET").unwrap_or_default();
-    if ["apple", "freebsd", "openbsd", "netbsd"]
-        .iter()
-        .any(|os| target.contains(os))
-    {
-        Some("c++".into())
-    } else if msvc || target.contains("msvc") {
-        None
+}
+
+/// The C++ standard library to link, as cc picks it: `CXXSTDLIB` if set
+/// (empty for none), else the platform's own. MSVC objects name their
+/// runtime themselves.
+fn cxx_stdlib(host: &str) -> Option<String> {
+    if let Some(setting) = lookup("CXXSTDLIB", host) {
+        for c in setting.value.chars() {
+            if !c.is_ascii_alphanumeric() && !matches!(c, '_' | '-' | '.' | '+') {
+                fail(format_args!(
+                    "{setting} is not the name of a library: set it to one, such as stdc++ or c++, or to nothing \
+                     to link none"
+                ));
+            }
+        }
+        if setting.value.is_empty() {
+            return None;
+        }
+        return Some(setting.value);
+    }
+    if host.contains("msvc") {
+        return None;
+    }
+    let name = if host.contains("apple") || host.contains("freebsd") || host.contains("openbsd") {
+        "c++"
+    } else if host.contains("android") {
+        "c++_shared"
     } else {
-        Some("stdc++".into())
-    }
+        "stdc++"
+    };
+    Some(name.to_string())
 }
 
-fn fail(message: &str) -> ! {
+fn fail(message: fmt::Arguments) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1);
 }
+
+#[cfg(any(windows, tandril_msvc_anywhere))]
+#[path = "build_msvc.rs"]
+mod msvc;
 
 /// Other hosts: a derive is built for the host, so an MSVC target environment
 /// means a Windows host.
 #[cfg(not(any(windows, tandril_msvc_anywhere)))]
 mod msvc {
-    pub fn build(_: &std::path::Path, _: &std::path::Path) {
-        super::fail("the MSVC target environment is built only on a Windows host");
-    }
-}
+    pub struct Toolset;
 
-/// The MSVC host: `cl.exe` and `lib.exe`, or `CXX` and `AR` when set.
-#[cfg(any(windows, tandril_msvc_anywhere))]
-mod msvc {
-    use super::{compile, compiler_command, extra_flags, fail, run_archiver};
-    use std::env;
-    use std::ffi::OsString;
-    use std::fs;
-    use std::path::{Path, PathBuf};
-    use std::process::Command;
-
-    const COMPILERS: &str = "Visual Studio 2017 15.7 or later, or clang-cl 7 or later";
-
-    pub fn build(root: &Path, out: &Path) {
-        // Found only when CXX or AR leaves a tool to find.
-        let mut found = None;
-        let object = out.join("tandril_core.obj");
-        let (program, mut cxx) = match compiler_command() {
-            Some(command) => command,
-            None => found
-                .get_or_insert_with(|| tools("compiler (CXX is not set)"))
-                .command("cl.exe"),
-        };
-        // /Od as -O0 on Unix; /MD links the dynamic C runtime as Rust does,
-        // /MT the static one when Rust does. CXXFLAGS come after these.
-        cxx.args(["/nologo", "/std:c++17", "/EHsc", "/utf-8", "/Od"]);
-        let crt_static =
-            env::var("CARGO_CFG_TARGET_FEATURE").map_or(false, |f| f.split(',').any(|f| f == "crt-static"));
-        cxx.arg(if crt_static { "/MT" } else { "/MD" });
-        // Sources by paths relative to the package: clang-cl on a Unix host
-        // would take an absolute `/path` for an option.
-        cxx.current_dir(root).arg("/I").arg("core");
-        if env::var_os("CARGO_FEATURE_FAULT_INJECTION").is_some() {
-            cxx.arg("/DTANDRIL_FAULT_INJECTION");
-        }
-        extra_flags(&mut cxx);
-        cxx.arg("/c")
-            .arg(Path::new("core").join("core.cc"))
-            .arg(joined("/Fo", &object));
-        compile(&program, cxx, COMPILERS);
-
-        let lib = out.join("tandril_core.lib");
-        let _ = fs::remove_file(&lib);
-        let (program, mut archive) = match env::var_os("AR") {
-            Some(ar) => (Path::new(&ar).display().to_string(), Command::new(ar)),
-            None => found
-                .get_or_insert_with(|| tools("archiver (AR is not set)"))
-                .command("lib.exe"),
-        };
-        archive.arg("/nologo").arg(joined("/OUT:", &lib)).arg(&object);
-        run_archiver(&program, archive);
-    }
-
-    fn joined(flag: &str, path: &Path) -> OsString {
-        let mut arg = OsString::from(flag);
-        arg.push(path);
-        arg
-    }
-
-    /// The folder of `cl.exe` and `lib.exe`, and the `INCLUDE` to give them
-    /// when it is not the environment's own.
-    struct Tools {
-        bin: PathBuf,
-        include: Option<OsString>,
-    }
-
-    impl Tools {
-        /// The tool by its full path, with the process environment plus
-        /// `INCLUDE` and `PATH` led by the tools' folder for their DLLs.
-        fn command(&self, exe: &str) -> (String, Command) {
-            let path = self.bin.join(exe);
-            let mut cmd = Command::new(&path);
-            if let Some(include) = &self.include {
-                cmd.env("INCLUDE", include);
-                let mut dirs = vec![self.bin.clone()];
-                dirs.extend(env::split_paths(&env::var_os("PATH").unwrap_or_default()));
-                if let Ok(joined) = env::join_paths(dirs) {
-                    cmd.env("PATH", joined);
-                }
-            }
-            (path.display().to_string(), cmd)
-        }
-    }
-
-    /// In the order a Windows developer expects: `cl.exe` on the `PATH` with
-    /// the `INCLUDE` of a developer prompt, else the newest Visual Studio
-    /// that `vswhere.exe` reports, with the newest Windows SDK.
-    fn tools(wanted: &str) -> Tools {
-        let on_path = env::split_paths(&env::var_os("PATH").unwrap_or_default()).find(|d| d.join("cl.exe").is_file());
-        let prompt = match on_path {
-            Some(bin) if env::var_os("INCLUDE").is_some() => return Tools { bin, include: None },
-            Some(bin) => format!(
-                "{} is on the PATH, but INCLUDE is not set",
-                bin.join("cl.exe").display()
-            ),
-            None => "there is no cl.exe on the PATH".into(),
-        };
-        let program_files = env::var_os("ProgramFiles(x86)")
-            .or_else(|| env::var_os("ProgramFiles"))
-            .map_or_else(|| PathBuf::from(r"C:\Program Files (x86)"), PathBuf::from);
-        match visual_studio(&program_files) {
-            Ok(tools) => tools,
-            Err(why) => fail(&format!(
-                "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no {wanted}: \
-                 {prompt} (as in a Developer Command Prompt), and {why}. Install the Desktop development with C++ \
-                 workload of Visual Studio or its Build Tools, or set CXX and AR to a compiler and an archiver \
-                 that take cl.exe's and lib.exe's options (such as clang-cl and llvm-lib)"
-            )),
-        }
-    }
-
-    fn visual_studio(program_files: &Path) -> Result<Tools, String> {
-        let vswhere = program_files
-            .join("Microsoft Visual Studio")
-            .join("Installer")
-            .join("vswhere.exe");
-        let output = Command::new(&vswhere)
-            .args([
-                "-latest",
-                "-products",
-                "*",
-                "-requires",
-                "Microsoft.VisualStudio.Component.VC.Tools.x86.x64",
-            ])
-            .args(["-property", "installationPath"])
-            .output()
-            .map_err(|e| format!("{} could not be run ({e})", vswhere.display()))?;
-        let stdout = String::from_utf8_lossy(&output.stdout);
-        let install = match stdout.lines().map(str::trim).find(|l| !l.is_empty()) {
-            Some(line) if output.status.success() => PathBuf::from(line),
-            _ => {
-                return Err(format!(
-                    "{} reports no Visual Studio with the C++ tools",
-                    vswhere.display()
-                ))
-            }
-        };
-        let vc = install.join("VC");
-        let default = vc
-            .join("Auxiliary")
-            .join("Build")
-            .join("Microsoft.VCToolsVersion.default.txt");
-        let version =
-            fs::read_to_string(&default).map_err(|e| format!("{} could not be read ({e})", default.display()))?;
-        let msvc = vc.join("Tools").join("MSVC").join(version.trim());
-        let bin = msvc
-            .join("bin")
-            .join(format!("Host{}", host_arch()))
-            .join(target_arch());
-        if !bin.join("cl.exe").is_file() {
-            return Err(format!(
-                "Visual Studio at {} has no {}",
-                install.display(),
-                bin.join("cl.exe").display()
+    impl Toolset {
+        pub fn find(_: &str) -> Toolset {
+            super::fail(format_args!(
+                "the MSVC target environment is built only on a Windows host"
             ));
         }
-        let kits = kits_root(program_files);
-        let sdk = newest_sdk(&kits.join("Include"))
-            .ok_or_else(|| format!("there is no Windows 10 or 11 SDK under {}", kits.display()))?;
-        // INCLUDE is a Windows list, so `;` separates it on every host: a
-        // build on another host is a simulation of this one.
-        let mut include = OsString::from(msvc.join("include"));
-        for part in ["ucrt", "um", "shared"] {
-            include.push(";");
-            include.push(sdk.join(part));
-        }
-        Ok(Tools {
-            bin,
-            include: Some(include),
-        })
-    }
 
-    fn host_arch() -> &'static str {
-        // A 32-bit process on 64-bit Windows sees the machine's in the first.
-        let arch = env::var("PROCESSOR_ARCHITEW6432").or_else(|_| env::var("PROCESSOR_ARCHITECTURE"));
-        match arch.unwrap_or_default().to_ascii_uppercase().as_str() {
-            "X86" => "x86",
-            "ARM64" => "arm64",
-            _ => "x64",
+        pub fn tool(&self, _: &str) -> super::Tool {
+            super::fail(format_args!(
+                "the MSVC target environment is built only on a Windows host"
+            ));
         }
-    }
-
-    fn target_arch() -> String {
-        match env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default().as_str() {
-            "x86_64" => "x64".into(),
-            "aarch64" => "arm64".into(),
-            other => other.into(),
-        }
-    }
-
-    /// The Windows Kits root from the registry's 32-bit view, where the SDK
-    /// installer records it, else its default place.
-    fn kits_root(program_files: &Path) -> PathBuf {
-        let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
-        if let Ok(out) = Command::new("reg")
-            .args(["query", key, "/v", "KitsRoot10", "/reg:32"])
-            .output()
-        {
-            let stdout = String::from_utf8_lossy(&out.stdout);
-            let value = stdout.lines().find_map(|line| match line.trim().split_once("REG_SZ") {
-                Some((name, value)) if out.status.success() && name.trim() == "KitsRoot10" => Some(value.trim()),
-                _ => None,
-            });
-            if let Some(value) = value.filter(|v| !v.is_empty()) {
-                return PathBuf::from(value);
-            }
-        }
-        program_files.join("Windows Kits").join("10")
-    }
-
-    /// The folder of the highest `10.x.y.z` version under `Include` that has
-    /// the C runtime's headers.
-    fn newest_sdk(include: &Path) -> Option<PathBuf> {
-        let version = |name: &str| {
-            name.split('.')
-                .map(|n| n.parse::<u32>().ok())
-                .collect::<Option<Vec<u32>>>()
-        };
-        fs::read_dir(include)
-            .ok()?
-            .filter_map(|entry| {
-                let path = entry.ok()?.path();
-                let v = version(path.file_name()?.to_str()?).filter(|v| v.first() == Some(&10))?;
-                Some((v, path)).filter(|(_, p)| p.join("ucrt").is_dir())
-            })
-            .max()
-            .map(|(_, path)| path)
     }
 }

@@ -2,7 +2,8 @@
 # The whole test suite: the C++ suites (plain, under the sanitizers, and as a
 # 32-bit build under the sanitizers, with the replay of every fuzz corpus), a
 # short run of each fuzzer, the Rust suite through the real compiler, the
-# linters, and the minimum supported Rust.
+# build script against cc as the oracle, the linters, and the minimum
+# supported Rust.
 set -eu
 cd "$(dirname "$0")"
 JOBS="${JOBS:-2}"
@@ -70,6 +71,13 @@ fi
 
 step "Rust suite (cargo test)"
 cargo test --offline
+
+if [ -d /usr/share/cargo/registry/cc-1.0.73 ]; then
+  step "The build script against cc 1.0.73 as the oracle (scripts/cc_oracle.sh)"
+  scripts/cc_oracle.sh
+else
+  step "The build script against cc: skipped, Debian's librust-cc-dev is not installed"
+fi
 
 step "The example program"
 cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     token& k = result[i];
     k.kind = static_cast<token_kind>(r.kind);
     if (k.kind == token_kind::group) k.delim = static_cast<delimiter>(r.flag);
-    if (k.kind == token_kind::punct) k.spacing_ = static_cast<spacing>(r.flag);
+    if (k.kind == token_kind::punct) k.spacing = static_cast<spacing>(r.flag);
     k.ch = static_cast<char>(r.ch);
     k.sp = r.span;
     k.size = r.size;

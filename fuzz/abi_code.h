@@ -83,7 +83,7 @@ inline std::vector<std::uint8_t> encode(const token_stream& ts, std::uint32_t sp
     const token& t = ts[i];
     out.push_back(static_cast<std::uint8_t>(t.kind));
     out.push_back(t.kind == token_kind::group   ? static_cast<std::uint8_t>(t.delim)
-                  : t.kind == token_kind::punct ? static_cast<std::uint8_t>(t.spacing_)
+                  : t.kind == token_kind::punct ? static_cast<std::uint8_t>(t.spacing)
                                                 : 0);
     out.push_back(static_cast<std::uint8_t>(t.ch));
     out.push_back(0);

@@ -45,7 +45,7 @@ inline std::string describe(const token& t) {
   if (t.kind == token_kind::group)
     s += " delim " + std::to_string(static_cast<int>(t.delim)) + " size " + std::to_string(t.size);
   else if (t.kind == token_kind::punct)
-    s += std::string(" '") + t.ch + (t.spacing_ == spacing::joint ? "' joint" : "' alone");
+    s += std::string(" '") + t.ch + (t.spacing == spacing::joint ? "' joint" : "' alone");
   else
     s += " " + std::string(t.text);
   return s;
@@ -100,7 +100,7 @@ inline void check_same_trees(const token_stream& a, const token_stream& b, const
     const token& y = b[i];
     bool same = x.kind == y.kind;
     if (same && x.kind == token_kind::group) same = x.delim == y.delim && x.size == y.size;
-    if (same && x.kind == token_kind::punct) same = x.ch == y.ch && x.spacing_ == y.spacing_;
+    if (same && x.kind == token_kind::punct) same = x.ch == y.ch && x.spacing == y.spacing;
     if (same && (x.kind == token_kind::ident || x.kind == token_kind::literal))
       same = x.text == y.text || y.text == crlf_to_lf(x.text);
     if (!same)

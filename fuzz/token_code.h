@@ -218,7 +218,7 @@ class decoder {
     token& t = out_.emplace_back();
     t.kind = token_kind::punct;
     t.ch = c;
-    t.spacing_ = s;
+    t.spacing = s;
   }
 
   std::string inline_ident() {
@@ -538,7 +538,7 @@ inline std::vector<std::uint8_t> encode(const token_stream& ts) {
       case token_kind::punct: {
         long c = static_cast<long>(puncts.find(t.ch));
         put(op_punct);
-        put(static_cast<std::size_t>(c < 0 ? 0 : c) + (t.spacing_ == spacing::joint ? 32 : 0));
+        put(static_cast<std::size_t>(c < 0 ? 0 : c) + (t.spacing == spacing::joint ? 32 : 0));
         break;
       }
       case token_kind::ident: {

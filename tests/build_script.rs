@@ -1,12 +1,14 @@
 //! The build script, compiled by the same rustc as this suite and run with
 //! the environment cargo gives it, against stand-in tools that record their
-//! arguments and environment and write their outputs. Most cases simulate an
-//! MSVC host on this one: a fake Visual Studio tree with `vswhere.exe`,
-//! `cl.exe` and `lib.exe`, a fake Windows Kits tree and a `reg` on the PATH,
-//! all shell scripts. The MSVC code is compiled in with
-//! `--cfg tandril_msvc_anywhere`, as it is on Windows without it. One case
-//! checks the Unix path, and one compiles the core for real through the MSVC
-//! path with clang in cl mode.
+//! arguments and environment and write their outputs. The MSVC cases
+//! simulate an MSVC host on this one: a fake Visual Studio tree with
+//! `vswhere.exe`, `cl.exe` and `lib.exe`, a fake Windows Kits tree and a
+//! `reg` on the PATH, all shell scripts. The MSVC code is compiled in with
+//! `--cfg tandril_msvc_anywhere`, as it is on Windows without it. The Unix
+//! cases run the script against stand-in compilers, archivers and compiler
+//! caches for a table of the variables users set; one case compiles the core
+//! for real through the MSVC path with clang in cl mode, and one builds a
+//! user crate through cargo with such variables set.
 #![cfg(unix)]
 
 mod support;
@@ -286,15 +288,37 @@ impl Run {
     fn succeeded(&self) -> bool {
         self.output.status.success()
     }
+
+    /// The C++ library the script links, if any.
+    fn stdlib(&self) -> Option<String> {
+        let stdout = self.stdout();
+        let mut links = stdout
+            .lines()
+            .filter_map(|l| l.strip_prefix("cargo:rustc-link-lib=dylib="));
+        let first = links.next().map(String::from);
+        assert_eq!(links.next(), None, "more than one C++ library linked");
+        first
+    }
+
+    /// Whether the script asked cargo to watch the variable `name`.
+    fn watches(&self, name: &str) -> bool {
+        self.stdout()
+            .lines()
+            .any(|l| l == format!("cargo:rerun-if-env-changed={name}"))
+    }
 }
 
+/// What build.rs gives cl.exe by default between `/std:c++17` and the
+/// flags the core needs: the ones CRATE_CC_NO_DEFAULTS drops.
+const CL_DEFAULTS: &[&str] = &["/nologo", "/Od"];
+
 /// The arguments build.rs gives the compiler, after any of CXX's own:
-/// `crt` and `extra` are the ones that vary. The sources are named relative
-/// to the package, where the compiler runs.
-fn cl_args(run: &Run, crt: &str, extra: &[&str]) -> Vec<String> {
-    let mut args: Vec<String> = ["/nologo", "/std:c++17", "/EHsc", "/utf-8", "/Od", crt, "/I", "core"]
-        .map(String::from)
-        .into();
+/// `defaults`, `crt` and `extra` are the ones that vary. The sources are
+/// named relative to the package, where the compiler runs.
+fn cl_args(run: &Run, defaults: &[&str], crt: &str, extra: &[&str]) -> Vec<String> {
+    let mut args = vec!["/std:c++17".to_string()];
+    args.extend(defaults.iter().map(|s| s.to_string()));
+    args.extend(["/EHsc", "/utf-8", crt, "/I", "core"].map(String::from));
     args.extend(extra.iter().map(|s| s.to_string()));
     args.push("/c".into());
     args.push("core/core.cc".into());
@@ -432,6 +456,43 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             include: Some(from_default_place),
             cxx_args: &[],
         },
+        Case {
+            // The Developer Command Prompt builds for x86 unless told otherwise.
+            name: "x86-prompt-passed-over",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry().prompt();
+                h.set("INCLUDE", "C:\\VC\\include").set("VSCMD_ARG_TGT_ARCH", "x86");
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            include: Some(from_default_place),
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-of-the-host-arch",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry().prompt();
+                h.set("INCLUDE", "C:\\VC\\include").set("VSCMD_ARG_TGT_ARCH", "x64");
+            },
+            cl: "cl-prompt",
+            lib: "lib-prompt",
+            include: None,
+            cxx_args: &[],
+        },
+        Case {
+            // Without VSCMD_ARG_TGT_ARCH the folder tells: Hostx64\x86.
+            name: "cl-folder-of-another-arch-passed-over",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                let x86 = h.bin("Hostx64", "x86");
+                h.path.push(x86);
+                h.set("INCLUDE", "C:\\VC\\include");
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            include: Some(from_default_place),
+            cxx_args: &[],
+        },
     ];
     for case in &cases {
         let mut host = Host::new(case.name);
@@ -444,7 +505,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
 
         let mut expected = case.cxx_args.iter().map(|s| s.to_string()).collect::<Vec<_>>();
-        expected.extend(cl_args(&run, "/MD", &[]));
+        expected.extend(cl_args(&run, CL_DEFAULTS, "/MD", &[]));
         assert_eq!(run.args(case.cl), expected, "{name}: arguments of {}", case.cl);
         let lib_args = [
             "/nologo".into(),
@@ -452,7 +513,13 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             run.out("tandril_core.obj"),
         ];
         assert_eq!(run.args(case.lib), lib_args, "{name}: arguments of {}", case.lib);
-        for other in ["cl-not-the-default", "cl-prompt", "cl-Hostx64-x64", "cl-own"] {
+        for other in [
+            "cl-not-the-default",
+            "cl-prompt",
+            "cl-Hostx64-x64",
+            "cl-Hostx64-x86",
+            "cl-own",
+        ] {
             assert!(other == case.cl || !run.ran(other), "{name}: {other} ran too");
         }
 
@@ -525,49 +592,113 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
 }
 
 #[test]
-fn the_flags_follow_the_c_runtime_the_features_and_cxxflags() {
-    /// Variables set, the runtime flag and the flags that follow `/I core`,
-    /// and the C++ library linked.
+fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
+    /// Variables set; the flags CRATE_CC_NO_DEFAULTS drops, the runtime
+    /// flag and the flags that follow `/I core`; the C++ library linked.
     struct Case {
         name: &'static str,
         vars: &'static [(&'static str, &'static str)],
+        defaults: &'static [&'static str],
         crt: &'static str,
         extra: &'static [&'static str],
         stdlib: Option<&'static str>,
     }
+    let case = |name, vars, defaults, crt, extra, stdlib| Case {
+        name,
+        vars,
+        defaults,
+        crt,
+        extra,
+        stdlib,
+    };
     let cases = [
-        Case {
-            name: "dynamic-crt",
-            vars: &[],
-            crt: "/MD",
-            extra: &[],
-            stdlib: None,
-        },
-        Case {
-            name: "static-crt",
-            vars: &[("CARGO_CFG_TARGET_FEATURE", "crt-static,fxsr,sse,sse2")],
-            crt: "/MT",
-            extra: &[],
-            stdlib: None,
-        },
-        Case {
-            name: "fault-injection-and-cxxflags",
-            vars: &[("CARGO_FEATURE_FAULT_INJECTION", "1"), ("CXXFLAGS", " /O2  /W4 ")],
-            crt: "/MD",
-            extra: &["/DTANDRIL_FAULT_INJECTION", "/O2", "/W4"],
-            stdlib: None,
-        },
-        Case {
-            name: "cxxstdlib",
-            vars: &[("CXXSTDLIB", "c++")],
-            crt: "/MD",
-            extra: &[],
-            stdlib: Some("c++"),
-        },
+        case("dynamic-crt", &[], CL_DEFAULTS, "/MD", &[], None),
+        case(
+            "static-crt",
+            &[("CARGO_CFG_TARGET_FEATURE", "crt-static,fxsr,sse,sse2")],
+            CL_DEFAULTS,
+            "/MT",
+            &[],
+            None,
+        ),
+        // cl.exe has no -O3 and no -Os: cc's equivalents.
+        case(
+            "opt-level-1",
+            &[("OPT_LEVEL", "1")],
+            &["/nologo", "/O1"],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "opt-level-s",
+            &[("OPT_LEVEL", "s")],
+            &["/nologo", "/O1"],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "opt-level-z",
+            &[("OPT_LEVEL", "z")],
+            &["/nologo", "/O1"],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "opt-level-2",
+            &[("OPT_LEVEL", "2")],
+            &["/nologo", "/O2"],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "opt-level-3-debug",
+            &[("OPT_LEVEL", "3"), ("DEBUG", "true")],
+            &["/nologo", "/O2", "/Z7"],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "no-defaults",
+            &[("CRATE_CC_NO_DEFAULTS", "1"), ("OPT_LEVEL", "3")],
+            &[],
+            "/MD",
+            &[],
+            None,
+        ),
+        case(
+            "fault-injection-and-cxxflags",
+            &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", " /O2  /W4 ")],
+            CL_DEFAULTS,
+            "/MD",
+            &["/DTANDRIL_FAULT_INJECTION", "/O2", "/W4"],
+            None,
+        ),
+        case(
+            "host-cxxflags-before-cxxflags",
+            &[("HOST_CXXFLAGS", "/W4"), ("CXXFLAGS", "/WX")],
+            CL_DEFAULTS,
+            "/MD",
+            &["/W4"],
+            None,
+        ),
+        case(
+            "cxxstdlib",
+            &[("CXXSTDLIB", "c++")],
+            CL_DEFAULTS,
+            "/MD",
+            &[],
+            Some("c++"),
+        ),
     ];
     for Case {
         name,
         vars,
+        defaults,
         crt,
         extra,
         stdlib,
@@ -582,28 +713,19 @@ fn the_flags_follow_the_c_runtime_the_features_and_cxxflags() {
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
         assert_eq!(
             run.args("cl-Hostx64-x64"),
-            cl_args(&run, crt, extra),
+            cl_args(&run, defaults, crt, extra),
             "{name}: compiler arguments"
         );
-        let stdout = run.stdout();
-        let links: Vec<&str> = stdout
-            .lines()
-            .filter(|l| l.starts_with("cargo:rustc-link-lib=dylib="))
-            .collect();
-        let expected: Vec<String> = stdlib
-            .iter()
-            .map(|l| format!("cargo:rustc-link-lib=dylib={l}"))
-            .collect();
-        assert_eq!(links, expected, "{name}: C++ standard library linked");
+        assert_eq!(run.stdlib().as_deref(), stdlib, "{name}: C++ standard library linked");
     }
 }
 
 #[test]
 fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
-    const INSTALL: &str = "Install the Desktop development with C++ workload of Visual Studio or its Build Tools, \
-                           or set CXX and AR";
+    const INSTALL: &str = "Build from the x64 Native Tools Command Prompt for VS (`vcvarsall.bat x64`), install the \
+                           Desktop development with C++ workload of Visual Studio or its Build Tools, or set CXX and AR";
     type Case = (&'static str, fn(&mut Host), &'static [&'static str]);
-    let cases: [Case; 5] = [
+    let cases: &[Case] = &[
         (
             "nothing-installed",
             |h| {
@@ -653,12 +775,64 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
                 h.set("CXX", cl).set("AR", "lib.exe");
             },
             &[
-                "/old/cl.exe` does not accept C++17; point CXX at one (Visual Studio 2017 15.7 or later, or clang-cl 7 or later)",
+                "/old/cl.exe` (from CXX=",
+                "/old/cl.exe\") does not accept C++17; set CXX to one (Visual Studio 2017 15.7 or later, or clang-cl 7 or later)",
                 "core.cc(6): fatal error C1189",
             ],
         ),
+        (
+            "x86-prompt-without-visual-studio",
+            |h| {
+                h.no_registry().prompt().set("INCLUDE", "C:\\VC\\include");
+                h.set("VSCMD_ARG_TGT_ARCH", "x86");
+            },
+            &[
+                "/prompt/cl.exe on the PATH builds for x86 (VSCMD_ARG_TGT_ARCH=\"x86\"), not for this host's x64",
+                INSTALL,
+            ],
+        ),
+        (
+            "nonsense-prompt-arch",
+            |h| {
+                h.no_registry().prompt().set("INCLUDE", "C:\\VC\\include");
+                h.set("VSCMD_ARG_TGT_ARCH", "  itanium ");
+            },
+            &["builds for itanium (VSCMD_ARG_TGT_ARCH=\"  itanium \"), not for this host's x64"],
+        ),
+        (
+            "x86-build-script-with-an-x64-prompt",
+            |h| {
+                let x64 = h.bin("Hostx64", "x64");
+                h.cl(&x64.join("cl.exe"), "cl-x64");
+                h.no_registry().set("INCLUDE", "C:\\VC\\include");
+                h.path.push(x64);
+                h.set("CARGO_CFG_TARGET_ARCH", "x86")
+                    .set("PROCESSOR_ARCHITECTURE", "x86")
+                    .set("PROCESSOR_ARCHITEW6432", "AMD64");
+            },
+            &[
+                "/Hostx64/x64/cl.exe on the PATH builds for x64 (by its folder, x64), not for this host's x86",
+                "Build from the x64_x86 Cross Tools Command Prompt for VS (`vcvarsall.bat x64_x86`)",
+            ],
+        ),
+        (
+            "empty-cxx",
+            |h| {
+                h.set("CXX", "");
+            },
+            &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"],
+        ),
+        (
+            "ar-of-spaces",
+            |h| {
+                let cl = h.dir.join("own/clang-cl.exe");
+                h.cl(&cl, "cl-own");
+                h.set("CXX", cl).set("AR", "   ");
+            },
+            &["AR=\"   \" names no program; unset it, or set it to an archiver"],
+        ),
     ];
-    for (name, setup, fragments) in cases {
+    for &(name, setup, fragments) in cases {
         let mut host = Host::new(name);
         setup(&mut host);
         let run = host.run();
@@ -687,51 +861,570 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
     }
 }
 
+/// The stand-ins of a Unix host, by the ids their logs carry: compilers,
+/// compiler caches and a target compiler on the PATH, and a compiler under
+/// a folder with a space.
+const UNIX_COMPILERS: [&str; 7] = ["c++", "g++", "clang++", "target-g++", "spaced", "ccache", "sccache"];
+const HOST: &str = "x86_64-unknown-linux-gnu";
+
+impl Host {
+    /// A Linux host whose `sys/` holds the stand-ins: each compiler writes
+    /// the object `-o` names, each archiver the library; the caches run the
+    /// rest of their command line; the target compiler fails as one would.
+    fn unix(name: &str) -> Host {
+        let mut host = Host::new(name);
+        host.set("CARGO_CFG_TARGET_ENV", "gnu").set("TARGET", HOST);
+        let compiler = "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done";
+        let sys = host.dir.join("sys");
+        for name in ["c++", "g++", "clang++"] {
+            host.tool(&sys.join(name), name, compiler);
+        }
+        host.tool(&host.dir.join("my tools/g++"), "spaced", compiler);
+        host.tool(
+            &sys.join("target-g++"),
+            "target-g++",
+            "echo 'target-g++: this compiler builds for aarch64' >&2; exit 1",
+        );
+        host.tool(
+            &sys.join("broken-g++"),
+            "broken-g++",
+            "for a; do case $a in -f*) echo \"g++: error: unrecognized option '$a'\" >&2;; esac; done; exit 1",
+        );
+        for name in ["ccache", "sccache"] {
+            host.tool(&sys.join(name), name, "exec \"$@\"");
+        }
+        host.tool(
+            &sys.join("broken-ar"),
+            "broken-ar",
+            "echo 'ar: read-only file system' >&2; exit 1",
+        );
+        for name in ["ar", "llvm-ar"] {
+            host.tool(&sys.join(name), name, "printf '!<arch>\\n' > \"$2\"");
+        }
+        host
+    }
+}
+
+/// The flags build.rs gives by default between `-std=c++17` and `-fPIC`:
+/// the ones CRATE_CC_NO_DEFAULTS drops.
+const GNU_DEFAULTS: &[&str] = &["-O0", "-fvisibility=hidden", "-fvisibility-inlines-hidden"];
+
 #[test]
-fn other_hosts_keep_the_compiler_wrapper_and_ar() {
-    let mut host = Host::new("unix");
-    let (cxx, ar) = (host.dir.join("bin/g++"), host.dir.join("bin/ar"));
-    host.tool(&cxx, "cxx", "");
-    host.tool(&ar, "ar", "");
-    host.set("CARGO_CFG_TARGET_ENV", "gnu")
-        .set("TARGET", "x86_64-unknown-linux-gnu");
-    host.set("CXX", format!("ccache-like {}", cxx.display()))
-        .set("AR", &ar)
-        .set("CXXFLAGS", "-O2 -g");
-    let launcher = host.dir.join("sys/ccache-like");
-    host.tool(&launcher, "launcher", "exec \"$@\"");
-    let run = host.run();
-    assert!(run.succeeded(), "the build script failed:\n{}", run.stderr());
+fn other_hosts_read_the_variables_as_cc_does() {
+    /// Variables set (`{dir}` is the host's folder); the stand-ins that run,
+    /// a compiler cache first; the compiler's arguments from CXX, the flags
+    /// CRATE_CC_NO_DEFAULTS drops and those that come after `-I core`; the
+    /// archiver, and the C++ library linked.
+    struct Case {
+        name: &'static str,
+        vars: &'static [(&'static str, &'static str)],
+        ran: &'static [&'static str],
+        lead: &'static [&'static str],
+        defaults: &'static [&'static str],
+        user: &'static [&'static str],
+        ar: &'static str,
+        stdlib: Option<&'static str>,
+    }
+    const fn case(name: &'static str, vars: &'static [(&'static str, &'static str)]) -> Case {
+        Case {
+            name,
+            vars,
+            ran: &["c++"],
+            lead: &[],
+            defaults: GNU_DEFAULTS,
+            user: &[],
+            ar: "ar",
+            stdlib: Some("stdc++"),
+        }
+    }
+    const fn opt(name: &'static str, vars: &'static [(&'static str, &'static str)], level: &'static str) -> Case {
+        Case {
+            defaults: match level.as_bytes() {
+                b"-g" => &[
+                    "-O0",
+                    "-g",
+                    "-fno-omit-frame-pointer",
+                    "-fvisibility=hidden",
+                    "-fvisibility-inlines-hidden",
+                ],
+                b"-O1" => &["-O1", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
+                b"-O2" => &["-O2", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
+                b"-O3" => &["-O3", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
+                b"-Os" => &["-Os", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
+                _ => &["-Oz", "-fvisibility=hidden", "-fvisibility-inlines-hidden"],
+            },
+            ..case(name, vars)
+        }
+    }
+    let cases = [
+        case("defaults", &[]),
+        Case {
+            ran: &["g++"],
+            ..case("cross-setup", &[("CXX", "target-g++"), ("HOST_CXX", "g++")])
+        },
+        Case {
+            ran: &["clang++"],
+            ..case(
+                "triple-first",
+                &[
+                    ("CXX_x86_64-unknown-linux-gnu", "clang++"),
+                    ("CXX_x86_64_unknown_linux_gnu", "g++"),
+                    ("HOST_CXX", "target-g++"),
+                    ("CXX", "target-g++"),
+                ],
+            )
+        },
+        Case {
+            ran: &["clang++"],
+            ..case(
+                "underscored-triple-before-host",
+                &[("CXX_x86_64_unknown_linux_gnu", "clang++"), ("HOST_CXX", "target-g++")],
+            )
+        },
+        Case {
+            user: &["-DA", "-DB"],
+            ..case(
+                "flags-by-triple",
+                &[
+                    ("CXXFLAGS_x86_64-unknown-linux-gnu", " -DA  -DB "),
+                    ("CXXFLAGS_x86_64_unknown_linux_gnu", "-DU"),
+                    ("HOST_CXXFLAGS", "-DH"),
+                    ("CXXFLAGS", "-DP"),
+                ],
+            )
+        },
+        Case {
+            user: &["-O2", "-g"],
+            ..case(
+                "host-flags-before-plain",
+                &[("HOST_CXXFLAGS", "-O2 -g"), ("CXXFLAGS", "-DP")],
+            )
+        },
+        Case {
+            user: &["-std=c++14", "-std=gnu++17"],
+            ..case("a-later-standard-wins", &[("CXXFLAGS", "-std=c++14 -std=gnu++17")])
+        },
+        Case {
+            ar: "llvm-ar",
+            ..case(
+                "archiver-by-triple",
+                &[
+                    ("AR_x86_64_unknown_linux_gnu", "llvm-ar"),
+                    ("HOST_AR", "no-such-ar"),
+                    ("AR", "no-such-ar"),
+                ],
+            )
+        },
+        Case {
+            ar: "llvm-ar",
+            ..case("host-archiver", &[("HOST_AR", "llvm-ar"), ("AR", "no-such-ar")])
+        },
+        Case {
+            stdlib: Some("c++"),
+            ..case(
+                "stdlib-by-triple",
+                &[("CXXSTDLIB_x86_64-unknown-linux-gnu", "c++"), ("CXXSTDLIB", "stdc++")],
+            )
+        },
+        Case {
+            stdlib: None,
+            ..case(
+                "empty-host-stdlib-links-none",
+                &[("HOST_CXXSTDLIB", ""), ("CXXSTDLIB", "c++")],
+            )
+        },
+        Case {
+            ran: &["spaced"],
+            ..case("a-path-with-a-space", &[("CXX", "{dir}/my tools/g++")])
+        },
+        Case {
+            ran: &["g++"],
+            lead: &["-m64", "-pipe"],
+            ..case("program-and-arguments", &[("CXX", "g++ -m64 -pipe")])
+        },
+        Case {
+            ran: &["ccache", "clang++"],
+            lead: &["-m64"],
+            ..case(
+                "cache-in-cxx",
+                &[("CXX", "ccache clang++ -m64"), ("RUSTC_WRAPPER", "sccache")],
+            )
+        },
+        Case {
+            ran: &["sccache", "c++"],
+            ..case("rustc-wrapper", &[("RUSTC_WRAPPER", "{dir}/sys/sccache")])
+        },
+        Case {
+            ran: &["sccache", "g++"],
+            ..case("rustc-wrapper-and-cxx", &[("RUSTC_WRAPPER", "sccache"), ("CXX", "g++")])
+        },
+        case("rustc-wrapper-not-a-cache", &[("RUSTC_WRAPPER", "{dir}/sys/ccache")]),
+        // cc takes a CXX that names a file as it is, without RUSTC_WRAPPER.
+        Case {
+            ran: &["spaced"],
+            ..case(
+                "rustc-wrapper-and-a-path",
+                &[("RUSTC_WRAPPER", "sccache"), ("CXX", "{dir}/my tools/g++")],
+            )
+        },
+        opt("opt-level-1", &[("OPT_LEVEL", "1")], "-O1"),
+        opt("opt-level-2", &[("OPT_LEVEL", "2")], "-O2"),
+        opt("opt-level-3", &[("OPT_LEVEL", "3"), ("DEBUG", "false")], "-O3"),
+        opt("opt-level-s", &[("OPT_LEVEL", "s")], "-Os"),
+        // GCC before 12 has no -Oz; cc gives it -Os.
+        opt("opt-level-z-gcc", &[("OPT_LEVEL", "z")], "-Os"),
+        Case {
+            ran: &["clang++"],
+            ..opt("opt-level-z-clang", &[("OPT_LEVEL", "z"), ("CXX", "clang++")], "-Oz")
+        },
+        opt("debug", &[("OPT_LEVEL", "0"), ("DEBUG", "true")], "-g"),
+        Case {
+            defaults: &[],
+            ..case(
+                "no-defaults",
+                &[("CRATE_CC_NO_DEFAULTS", ""), ("OPT_LEVEL", "3"), ("DEBUG", "true")],
+            )
+        },
+        Case {
+            user: &["-DTANDRIL_FAULT_INJECTION", "-DX"],
+            ..case(
+                "fault-injection",
+                &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", "-DX")],
+            )
+        },
+    ];
     let core = Path::new(MANIFEST_DIR).join("core");
-    let object = run.out("tandril_core.o");
-    let mut expected: Vec<String> = [
-        "-std=c++17",
-        "-O0",
-        "-fPIC",
-        "-fvisibility=hidden",
-        "-fvisibility-inlines-hidden",
-        "-I",
-    ]
-    .map(String::from)
-    .into();
-    expected.push(core.display().to_string());
-    expected.extend(["-O2", "-g", "-c"].map(String::from));
-    expected.extend([core.join("core.cc").display().to_string(), "-o".into(), object.clone()]);
-    assert_eq!(run.args("cxx"), expected, "compiler arguments");
-    assert_eq!(
-        run.args("launcher")[0],
-        cxx.display().to_string(),
-        "the wrapper runs the compiler"
+    for case in &cases {
+        let name = case.name;
+        let mut host = Host::unix(name);
+        let dir = host.dir.display().to_string();
+        for (key, value) in case.vars {
+            host.set(key, value.replace("{dir}", &dir));
+        }
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+
+        let object = run.out("tandril_core.o");
+        let mut expected: Vec<String> = case.lead.iter().map(|s| s.to_string()).collect();
+        expected.push("-std=c++17".into());
+        expected.extend(case.defaults.iter().map(|s| s.to_string()));
+        expected.extend(["-fPIC".into(), "-I".into(), core.display().to_string()]);
+        expected.extend(case.user.iter().map(|s| s.to_string()));
+        expected.extend([
+            "-c".into(),
+            core.join("core.cc").display().to_string(),
+            "-o".into(),
+            object.clone(),
+        ]);
+        let compiler = case.ran.last().expect("a compiler");
+        assert_eq!(run.args(compiler), expected, "{name}: arguments of {compiler}");
+        if let [cache, _] = case.ran {
+            let through = run.args(cache);
+            assert!(
+                through[0].ends_with(compiler.trim_start_matches("spaced")),
+                "{name}: {cache} runs {through:?}"
+            );
+            assert_eq!(through[1..], expected[..], "{name}: arguments through {cache}");
+        }
+        for other in UNIX_COMPILERS {
+            assert!(case.ran.contains(&other) || !run.ran(other), "{name}: {other} ran too");
+        }
+        assert_eq!(
+            run.args(case.ar),
+            ["crs".to_string(), run.out("libtandril_core.a"), object],
+            "{name}: arguments of {}",
+            case.ar
+        );
+        assert_eq!(
+            run.stdlib().as_deref(),
+            case.stdlib,
+            "{name}: C++ standard library linked"
+        );
+        for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+            for watched in [
+                format!("{var}_{HOST}"),
+                format!("{var}_{}", HOST.replace('-', "_")),
+                format!("HOST_{var}"),
+                var.to_string(),
+            ] {
+                assert!(run.watches(&watched), "{name}: {watched} is not watched");
+            }
+        }
+        for watched in ["RUSTC_WRAPPER", "CRATE_CC_NO_DEFAULTS"] {
+            assert!(run.watches(watched), "{name}: {watched} is not watched");
+        }
+        assert!(!run.watches("INCLUDE"), "{name}: INCLUDE is watched on MSVC only");
+    }
+}
+
+#[test]
+fn nonsense_in_a_variable_gets_a_message_naming_it() {
+    use std::os::unix::ffi::OsStringExt;
+    type Case = (
+        &'static str,
+        &'static [(&'static str, &'static str)],
+        &'static [&'static str],
     );
-    assert_eq!(
-        run.args("ar"),
-        ["crs".to_string(), run.out("libtandril_core.a"), object],
-        "archiver arguments"
+    // A relative path is taken from the package's folder, as cargo runs
+    // build scripts there.
+    let cases: &[Case] = &[
+        (
+            "empty-cxx",
+            &[("CXX", "")],
+            &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"],
+        ),
+        (
+            "blank-host-cxx",
+            &[("HOST_CXX", "   "), ("CXX", "g++")],
+            &["HOST_CXX=\"   \" names no program"],
+        ),
+        (
+            "missing-compiler",
+            &[("HOST_CXX", "no-such-c++")],
+            &[
+            "`no-such-c++` (from HOST_CXX=\"no-such-c++\") could not be run (No such file or directory",
+            "install one (g++ 8 or later, clang++ 7 or later) or set CXX to one",
+        ],
+        ),
+        (
+            "relative-compiler",
+            &[("CXX", "tools/g++ -m64")],
+            &[concat!("`", env!("CARGO_MANIFEST_DIR"), "/tools/g++` (from CXX=\"tools/g++ -m64\") could not be run")],
+        ),
+        (
+            "a-folder",
+            &[("CXX", "..")],
+            &["(from CXX=\"..\") could not be run (Permission denied"],
+        ),
+        (
+            "missing-cache",
+            &[("RUSTC_WRAPPER", "/nowhere/sccache")],
+            &[
+            "`/nowhere/sccache c++` (the default compiler, as CXX is not set, through \
+             RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
+        ],
+        ),
+        (
+            "failing-compiler",
+            &[("CXX", "broken-g++"), ("CXXFLAGS", "-fbogus")],
+            &[
+            "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed:",
+            "g++: error: unrecognized option '-fbogus'",
+        ],
+        ),
+        (
+            "target-compiler",
+            &[("CXX", "target-g++")],
+            &["compiling the C++ core with `target-g++` (from CXX=\"target-g++\") failed:\ntarget-g++: this compiler"],
+        ),
+        (
+            "cxxflags-cpp14",
+            &[("CXXFLAGS", "-O2 -std=c++14")],
+            &[
+            "tandril's core is C++17, and CXXFLAGS=\"-O2 -std=c++14\" turns C++17 off with `-std=c++14`, which comes \
+             after the build's `-std=c++17`; remove it, or set HOST_CXXFLAGS, which is read first, to the flags for \
+             builds on this host",
+        ],
+        ),
+        (
+            "host-cxxflags-ansi",
+            &[("HOST_CXXFLAGS", "-std=c++17 -ansi")],
+            &["HOST_CXXFLAGS=\"-std=c++17 -ansi\" turns C++17 off with `-ansi`, which comes after the build's \
+              `-std=c++17`; remove it\n"],
+        ),
+        (
+            "empty-ar",
+            &[("AR", "")],
+            &["AR=\"\" names no program; unset it, or set it to an archiver"],
+        ),
+        (
+            "missing-ar",
+            &[("HOST_AR", "no-such-ar")],
+            &["`no-such-ar` (from HOST_AR=\"no-such-ar\") could not archive the core: it could not be run (No such file"],
+        ),
+        (
+            "failing-ar",
+            &[("AR", "broken-ar")],
+            &["`broken-ar` (from AR=\"broken-ar\") could not archive the core: exit status: 1:\nar: read-only file system"],
+        ),
+        (
+            "stdlib-with-a-space",
+            &[("CXXSTDLIB", "std c++")],
+            &["CXXSTDLIB=\"std c++\" is not the name of a library: set it to one, such as stdc++ or c++, or to nothing"],
+        ),
+        (
+            "blank-stdlib",
+            &[("HOST_CXXSTDLIB", "  ")],
+            &["HOST_CXXSTDLIB=\"  \" is not the name of a library"],
+        ),
+        (
+            "stdlib-with-a-kind",
+            &[("CXXSTDLIB", "static=stdc++")],
+            &["CXXSTDLIB=\"static=stdc++\" is not the name of a library"],
+        ),
+        (
+            "opt-level",
+            &[("OPT_LEVEL", "fast")],
+            &["OPT_LEVEL=\"fast\" is none of the levels cargo gives (0, 1, 2, 3, s, z)"],
+        ),
+        (
+            "debug",
+            &[("DEBUG", "")],
+            &["DEBUG=\"\" is neither of the values cargo gives (true, false)"],
+        ),
+    ];
+    let not_utf_8 = (
+        "not-utf-8",
+        "CXX_x86_64-unknown-linux-gnu=\"g\\xFFg\" is not valid UTF-8",
     );
-    assert!(run
-        .stdout()
-        .ends_with("cargo:rustc-link-lib=static=tandril_core\ncargo:rustc-link-lib=dylib=stdc++\n"));
-    assert!(!run.stdout().contains("INCLUDE"), "INCLUDE is watched on MSVC only");
+    for (name, vars, fragments) in cases
+        .iter()
+        .copied()
+        .chain([(not_utf_8.0, &[][..], &[not_utf_8.1][..])])
+    {
+        let mut host = Host::unix(name);
+        for (key, value) in vars {
+            host.set(key, value);
+        }
+        if name == not_utf_8.0 {
+            host.set("CXX_x86_64-unknown-linux-gnu", OsString::from_vec(b"g\xffg".to_vec()));
+        }
+        let run = host.run();
+        let stderr = run.stderr();
+        assert_eq!(
+            run.output.status.code(),
+            Some(1),
+            "{name}: exit status; stderr:\n{stderr}"
+        );
+        assert_eq!(
+            stderr.lines().filter(|l| l.starts_with("error: ")).count(),
+            1,
+            "{name}: one message:\n{stderr}"
+        );
+        assert!(
+            !stderr.contains("panicked"),
+            "{name}: the build script panicked:\n{stderr}"
+        );
+        for fragment in fragments {
+            assert!(
+                stderr.contains(fragment),
+                "{name}: the message lacks {fragment:?}:\n{stderr}"
+            );
+        }
+        assert!(
+            !run.stdout().contains("rustc-link"),
+            "{name}: link lines after a failure"
+        );
+    }
+}
+
+/// A user crate built and run through cargo against this package, with the
+/// variables a cross or customised setup sets: the core is built by the
+/// host's compiler, whatever CXX names for the target; by a compiler under a
+/// folder with a space; and at the level of the build-override profile.
+#[test]
+fn a_user_crate_builds_through_cargo_as_the_variables_say() {
+    let dir = support::scratch("build-script-cargo");
+    let log = dir.join("log");
+    fs::create_dir_all(&log).expect("log folder");
+    let spaced = dir.join("my tools/g++");
+    let target = dir.join("bin/aarch64-linux-gnu-g++");
+    for (path, body) in [
+        (
+            &spaced,
+            format!(
+                "printf '%s\\n' \"$@\" > '{}/spaced.args'\nexec g++ \"$@\"",
+                log.display()
+            ),
+        ),
+        (
+            &target,
+            format!(
+                ": > '{}/target.ran'\necho 'not for this host' >&2; exit 1",
+                log.display()
+            ),
+        ),
+    ] {
+        fs::create_dir_all(path.parent().expect("folder")).expect("tool folder");
+        fs::write(path, format!("#!/bin/sh\n{body}\n")).expect("write tool");
+        fs::set_permissions(path, fs::Permissions::from_mode(0o755)).expect("make tool executable");
+    }
+    let user = dir.join("user");
+    fs::create_dir_all(user.join("src")).expect("user crate");
+    let main = "use tandril::Tandril;\n#[derive(Tandril)]\nenum Roast { Light, #[tandril(alias = \"french\")] Dark }\n\
+                fn main() { let r: Roast = \"FRENCH\".parse().unwrap(); println!(\"{r} {:?}\", Roast::variants()); }\n";
+    fs::write(user.join("src/main.rs"), main).expect("main.rs");
+
+    let spaced_cxx = spaced.display().to_string();
+    /// A name, the variables set and the build-override profile.
+    type Case<'a> = (&'a str, Vec<(&'a str, String)>, &'a str);
+    let cases: [Case; 3] = [
+        (
+            "cross",
+            vec![("CXX", target.display().to_string()), ("HOST_CXX", "g++".into())],
+            "",
+        ),
+        ("spaced", vec![("CXX", spaced_cxx.clone())], ""),
+        (
+            "opt-level-3",
+            vec![("CXX", spaced_cxx)],
+            "[profile.dev.build-override]\nopt-level = 3\n",
+        ),
+    ];
+    for (name, vars, profile) in cases {
+        let manifest = format!(
+            "[package]\nname = \"user\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\n[dependencies]\n\
+             tandril = {{ path = {MANIFEST_DIR:?} }}\n\n{profile}\n[workspace]\n"
+        );
+        fs::write(user.join("Cargo.toml"), manifest).expect("Cargo.toml");
+        let _ = fs::remove_file(log.join("spaced.args"));
+        let mut cargo = Command::new(std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into()));
+        cargo.args(["run", "--offline", "--quiet", "-j", "2", "--manifest-path"]);
+        cargo
+            .arg(user.join("Cargo.toml"))
+            .arg("--target-dir")
+            .arg(dir.join("target"));
+        // Only this case's settings: none of the caller's.
+        for (key, _) in std::env::vars_os() {
+            let key = key.to_string_lossy().into_owned();
+            let prefixes = [
+                "CXX",
+                "AR",
+                "HOST_",
+                "CRATE_CC",
+                "CARGO_PROFILE",
+                "CARGO_BUILD",
+                "CARGO_TARGET",
+            ];
+            if prefixes.iter().any(|p| key.starts_with(p)) || key.contains("RUSTFLAGS") || key == "RUSTC_WRAPPER" {
+                cargo.env_remove(key);
+            }
+        }
+        cargo.envs(vars);
+        let out = cargo.output().expect("run cargo");
+        assert!(
+            out.status.success(),
+            "{name}: the build failed:\n{}",
+            support::stderr(&out)
+        );
+        assert_eq!(
+            support::stdout(&out),
+            "Dark [\"Light\", \"Dark\", \"french\"]\n",
+            "{name}: output"
+        );
+        assert!(
+            !log.join("target.ran").exists(),
+            "{name}: the target's compiler built the core"
+        );
+        if name != "cross" {
+            let args = fs::read_to_string(log.join("spaced.args")).expect("the spaced compiler ran");
+            let level = if profile.is_empty() { "-O0" } else { "-O3" };
+            assert!(
+                args.lines().any(|a| a == level),
+                "{name}: the core is not built at {level}:\n{args}"
+            );
+        }
+    }
 }
 
 /// The first of these programs on the PATH.

@@ -1,6 +1,7 @@
 //! Failures inside the core reach rustc as a derive failure with a message,
-//! never as an abort of the compiler. A build of the derive with the
-//! `fault-injection` feature raises the fault that an identifier asks for.
+//! never as an abort of the compiler. A build of the derive with
+//! `--cfg tandril_fault_injection` raises the fault that an identifier asks
+//! for; the cfg, not a feature, so that no user can turn it on by accident.
 
 mod support;
 
@@ -10,15 +11,11 @@ use std::process::Command;
 fn fault_injection_library() -> PathBuf {
     let target = support::scratch("fault-injection-target");
     let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
+    // build.rs sees the cfg as CARGO_CFG_TANDRIL_FAULT_INJECTION.
     let status = Command::new(cargo)
-        .args([
-            "build",
-            "--offline",
-            "--lib",
-            "--quiet",
-            "--features",
-            "fault-injection",
-        ])
+        .args(["build", "--offline", "--lib", "--quiet"])
+        .env_remove("CARGO_ENCODED_RUSTFLAGS")
+        .env("RUSTFLAGS", "--cfg tandril_fault_injection")
         .arg("--manifest-path")
         .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
         .arg("--target-dir")

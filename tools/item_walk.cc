@@ -31,7 +31,7 @@ struct derive_attribute {
 
 derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
   derive_attribute d;
-  token_range r = strip_invisible(contents(ts, bracket));
+  token_range r = skip_invisible(contents(ts, bracket));
   if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
       !ts[r.begin + 1].is_group(delimiter::parenthesis) || tree_end(ts, r.begin + 1) != r.end)
     return d;
@@ -140,7 +140,7 @@ std::size_t item_end(const token_stream& ts, std::size_t k, std::size_t end) {
       if (t.is_punct(';')) return i + 1;
       continue;
     }
-    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing_ == spacing::joint;
+    bool after_minus = i > k && ts[i - 1].is_punct('-') && ts[i - 1].spacing == spacing::joint;
     if (t.is_punct('<')) ++angles;
     if (t.is_punct('>') && angles > 0 && !after_minus) --angles;
     if (angles == 0 && (t.is_punct(';') || t.is_group(delimiter::brace))) return tree_end(ts, i);
@@ -159,7 +159,7 @@ std::size_t statement_end(const token_stream& ts, std::size_t i, std::size_t end
   bool is_let = t.is_ident("let");
   for (std::size_t j = i; j < end; j = tree_end(ts, j)) {
     if (ts[j].is_punct(';') || (!is_let && ts[j].is_punct(','))) return j + 1;
-    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing_ == spacing::joint &&
+    if (!is_let && j + 2 < end && ts[j].is_punct('=') && ts[j].spacing == spacing::joint &&
         ts[j + 1].is_punct('>') && ts[j + 2].is_group(delimiter::brace)) {
       std::size_t after = tree_end(ts, j + 2);
       return after < end && ts[after].is_punct(',') ? after + 1 : after;
@@ -215,7 +215,7 @@ struct frame {
 
 /// An attribute as it stands after `cfg_attr` expansion: a `#`, maybe a `!`,
 /// and a bracket group holding the tokens `begin..end` of the input.
-struct attribute {
+struct expanded_attribute {
   std::size_t hash, bracket, begin, end;
   bool inner;
 };
@@ -260,11 +260,12 @@ class walker {
   }
   /// Reads the attributes at `i` (inner ones if `inner`), expanding
   /// `cfg_attr`; returns the index after them.
-  std::size_t gather(std::size_t i, std::size_t end, bool inner, std::vector<attribute>& attrs);
+  std::size_t gather(std::size_t i, std::size_t end, bool inner,
+                     std::vector<expanded_attribute>& attrs);
   /// Whether every `cfg` among `attrs` holds; a predicate that does not parse
   /// is reported and holds not.
-  bool configured_in(const std::vector<attribute>& attrs);
-  std::vector<std::size_t> emit(const std::vector<attribute>& attrs);
+  bool configured_in(const std::vector<expanded_attribute>& attrs);
+  std::vector<std::size_t> emit(const std::vector<expanded_attribute>& attrs);
   void error(tool_error e) { result_.errors.push_back(std::move(e)); }
 
   const token_stream& ts_;
@@ -304,7 +305,7 @@ void walker::descend(std::size_t i, std::size_t scope) {
 }
 
 std::size_t walker::gather(std::size_t i, std::size_t end, bool inner,
-                           std::vector<attribute>& attrs) {
+                           std::vector<expanded_attribute>& attrs) {
   std::vector<std::pair<std::size_t, std::size_t>> work;  // content ranges, last first
   while (inner ? is_inner_attribute(ts_, i, end) : is_pound_attribute(ts_, i, end)) {
     std::size_t hash = i, bracket = inner ? i + 2 : i + 1;
@@ -350,9 +351,9 @@ std::size_t walker::gather(std::size_t i, std::size_t end, bool inner,
   return i;
 }
 
-bool walker::configured_in(const std::vector<attribute>& attrs) {
+bool walker::configured_in(const std::vector<expanded_attribute>& attrs) {
   bool holds = true;
-  for (const attribute& a : attrs) {
+  for (const expanded_attribute& a : attrs) {
     if (!ts_[a.begin].is_ident("cfg")) continue;
     span at = ts_[a.bracket].sp;
     if (!(a.begin + 1 < a.end && ts_[a.begin + 1].is_group(delimiter::parenthesis) &&
@@ -368,12 +369,12 @@ bool walker::configured_in(const std::vector<attribute>& attrs) {
   return holds;
 }
 
-std::vector<std::size_t> walker::emit(const std::vector<attribute>& attrs) {
+std::vector<std::size_t> walker::emit(const std::vector<expanded_attribute>& attrs) {
   std::vector<std::size_t> at;
-  for (const attribute& a : attrs) {
+  for (const expanded_attribute& a : attrs) {
     at.push_back(out_.size());
     token hash = ts_[a.hash];
-    hash.spacing_ = spacing::alone;
+    hash.spacing = spacing::alone;
     out_.push_back(hash);
     if (a.inner) out_.push_back(ts_[a.hash + 1]);
     std::size_t group = out_.size();
@@ -387,7 +388,7 @@ std::vector<std::size_t> walker::emit(const std::vector<attribute>& attrs) {
 
 void walker::items_position(frame& f) {
   std::size_t p = f.pos;
-  std::vector<attribute> attrs;
+  std::vector<expanded_attribute> attrs;
   if (is_inner_attribute(ts_, p, f.end)) {
     std::size_t q = gather(p, f.end, true, attrs);
     f.pos = q;
@@ -445,7 +446,7 @@ void walker::items_position(frame& f) {
   // The path attribute, for `mod name;` and `mod name { ... }` alike.
   bool has_path = false;
   std::string path;
-  for (const attribute& a : attrs) {
+  for (const expanded_attribute& a : attrs) {
     if (a.begin + 3 == a.end && ts_[a.begin].is_ident("path") && ts_[a.begin + 1].is_punct('=') &&
         ts_[a.begin + 2].kind == token_kind::literal && string_value(ts_[a.begin + 2].text, path)) {
       has_path = true;
@@ -501,7 +502,7 @@ void walker::item_position(frame& f) {
   f.pos = tree_end(ts_, i);
   if (t.kind != token_kind::group) {
     bool after_minus =
-        i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing_ == spacing::joint;
+        i > f.begin && ts_[i - 1].is_punct('-') && ts_[i - 1].spacing == spacing::joint;
     if (t.is_punct('<')) ++f.angles;
     if (t.is_punct('>') && f.angles > 0 && !after_minus) --f.angles;
     out_.push_back(t);
@@ -540,7 +541,7 @@ void walker::item_position(frame& f) {
 void walker::commas_position(frame& f) {
   std::size_t p = f.pos;
   if (f.at_start) {
-    std::vector<attribute> attrs;
+    std::vector<expanded_attribute> attrs;
     std::size_t q = gather(p, f.end, false, attrs);
     if (!configured_in(attrs)) {
       f.pos = element_end(ts_, q, f.end);

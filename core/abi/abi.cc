@@ -1,12 +1,14 @@
-// The C side of the ABI: checks and decodes the caller's records, runs the
+// The C side of the ABI: decodes the caller's records (decode.h), runs the
 // derive, and encodes its result. Every way out of the core ends here as a
 // status and a message; no exception leaves this file.
 #include <cstring>
 #include <new>
 
+#include "abi/decode.h"
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
+#include "syntax/errors.h"
 #include "syntax/size_math.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
@@ -23,12 +25,6 @@ struct output_storage {
 };
 
 constexpr text_view out_of_memory = "tandril: out of memory while expanding the derive";
-
-// Records that break the ABI's contract: the caller's fault.
-class bad_records : public static_error {
- public:
-  using static_error::static_error;
-};
 
 // Ends the call with `head` and `tail` as the message, copied into the
 // output's own storage; when not even that can be had, a static text.
@@ -48,55 +44,6 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   out->message = message.data();
   out->message_len = message.size();
   return TANDRIL_FAILED;
-}
-
-// Records come from another language's memory: every count, size, index and
-// text is checked before it is used.
-token_stream decode(const tandril_token* records, std::size_t count, std::uint32_t span_count) {
-  if (count != 0 && records == nullptr) throw bad_records("token records missing");
-  token_stream ts;
-  ts.reserve(count);
-  pod_vector<std::size_t> group_ends;  // end index of each open group
-  for (std::size_t i = 0; i < count; ++i) {
-    while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
-    const tandril_token& r = records[i];
-    if (r.span >= span_count) throw bad_records("span index out of range");
-    token& t = ts.emplace_back();
-    t.sp = r.span;
-    switch (r.kind) {
-      case TANDRIL_GROUP: {
-        if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
-        std::size_t limit = group_ends.empty() ? count : group_ends.back();
-        if (r.size >= limit - i) throw bad_records("group size out of range");
-        if (r.span_close >= span_count) throw bad_records("span index out of range");
-        t.kind = token_kind::group;
-        t.close = r.span_close;
-        t.delim = static_cast<delimiter>(r.flag);
-        t.size = r.size;
-        group_ends.push_back(i + 1 + r.size);
-        continue;
-      }
-      case TANDRIL_PUNCT:
-        if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
-        if (!is_punct_char(static_cast<char>(r.ch)))
-          throw bad_records("unknown punctuation character");
-        t.kind = token_kind::punct;
-        t.ch = static_cast<char>(r.ch);
-        t.spacing_ = static_cast<spacing>(r.flag);
-        continue;
-      case TANDRIL_IDENT:
-      case TANDRIL_LITERAL:
-        if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
-        t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
-        // The caller keeps its texts until tandril_release: no copy.
-        t.text = text_view(r.text, r.text_len);
-        if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
-        continue;
-      default:
-        throw bad_records("unknown token kind");
-    }
-  }
-  return ts;
 }
 
 // The output's records, each repeated tree sent as one TANDRIL_COPY record
@@ -210,7 +157,7 @@ extern "C" int tandril_expand(const tandril_token* tokens, size_t count, uint32_
   try {
     s = new output_storage;
     out->owner = s;
-    token_stream input = decode(tokens, count, span_count);
+    token_stream input = decode_records(tokens, count, span_count);
     fault_before_expand(input);
     s->result = expand(input);
     encode(*s);

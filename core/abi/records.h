@@ -1,6 +1,7 @@
-// Token streams as the C ABI's records, for the ABI itself and for the C++
-// callers (tests, tools, benchmarks) that drive the core through it. The
-// records point at the tokens' texts, so `ts` must outlive them.
+// Token streams as the C ABI's records, for the ABI's output and for the
+// tests and benchmarks that drive the core through it. A record points at its
+// token's text, not at the token: the storage of the texts (an arena, the
+// caller's input) must outlive the records; the stream need not.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ inline tandril_token to_record(const token& t) {
       break;
     case token_kind::punct:
       r.kind = TANDRIL_PUNCT;
-      r.flag = static_cast<std::uint8_t>(t.spacing_);
+      r.flag = static_cast<std::uint8_t>(t.spacing);
       r.ch = static_cast<std::uint8_t>(t.ch);
       break;
     case token_kind::ident:

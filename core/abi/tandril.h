@@ -11,12 +11,6 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32)
-#define TANDRIL_EXPORT
-#else
-#define TANDRIL_EXPORT __attribute__((visibility("default")))
-#endif
-
 /* TANDRIL_COPY appears in output records only: a copy of a whole group
  * written before it, which the host builds once and repeats. */
 enum tandril_kind {
@@ -77,6 +71,21 @@ typedef struct tandril_output {
   void* owner; /* the core's own storage */
 } tandril_output;
 
+/* Its layout, which src/lib.rs declares too: pointers and sizes alternating,
+ * the owner last, with no padding. */
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, token_count) == sizeof(const void*),
+                      "token_count after tokens");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message) == sizeof(const void*) + sizeof(size_t),
+                      "message after token_count");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, message_len) ==
+                          2 * sizeof(const void*) + sizeof(size_t),
+                      "message_len after message");
+TANDRIL_STATIC_ASSERT(offsetof(tandril_output, owner) ==
+                          2 * sizeof(const void*) + 2 * sizeof(size_t),
+                      "owner after message_len");
+TANDRIL_STATIC_ASSERT(sizeof(tandril_output) == 3 * sizeof(const void*) + 2 * sizeof(size_t),
+                      "no padding at the end");
+
 enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 
 /* Expands one derive input of `count` records whose spans are below
@@ -84,11 +93,11 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
  * with a message. Either way `out` must be released. Never throws. The
  * input's texts are not copied: output records may point at them, so they
  * must stay valid until tandril_release. */
-TANDRIL_EXPORT int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
-                                  tandril_output* out);
+int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
+                   tandril_output* out);
 
 /* Releases what tandril_expand put into `out`; a zeroed `out` is fine. */
-TANDRIL_EXPORT void tandril_release(tandril_output* out);
+void tandril_release(tandril_output* out);
 
 #ifdef __cplusplus
 }

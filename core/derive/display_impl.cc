@@ -4,12 +4,11 @@
 
 namespace tandril {
 
-void write_display_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model& m) {
+void write_display_impl(builder& b, const variant_model& m) {
   // impl ::std::fmt::Display for E {
   b.ident("impl");
   write_std_path(b, "fmt", "Display");
-  b.ident("for").copy(ts, input.ident).open(delimiter::brace);
+  b.ident("for").copy(m.name).open(delimiter::brace);
 
   //   fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {
   b.ident("fn").ident("fmt").open(delimiter::parenthesis);
@@ -25,10 +24,10 @@ void write_display_impl(builder& b, const token_stream& ts, const derive_input& 
   b.ident("match").punct("*").ident("self").open(delimiter::brace);
 
   //       E::V => write!(f, "V"),   one arm per variant
-  for (std::size_t k = 0; k < input.variants.size(); ++k) {
-    write_variant_path(b, ts, input, input.variants[k]);
+  for (const unit_variant& v : m.variants) {
+    write_variant_path(b, m, v);
     b.punct("=>").ident("write").punct("!");
-    b.open(delimiter::parenthesis).ident("f").punct(",").literal(m.rows[k].ident_literal).close();
+    b.open(delimiter::parenthesis).ident("f").punct(",").literal(v.default_literal).close();
     b.punct(",");
   }
 

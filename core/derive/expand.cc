@@ -1,6 +1,6 @@
 // The expansion driver: parse, check the kind, build the variant model, then
 // write the three items in their fixed order. It never looks inside what the
-// generators write.
+// generators write, nor guesses how much: they say (estimated_token_count).
 #include "derive/expand.h"
 
 #include "derive/compile_error.h"
@@ -8,26 +8,8 @@
 #include "derive/variant_model.h"
 #include "syntax/builder.h"
 #include "syntax/item.h"
-#include "syntax/size_math.h"
 
 namespace tandril {
-
-abort_expansion::abort_expansion(std::initializer_list<text_view> parts) { assign(parts); }
-
-abort_expansion::abort_expansion(const abort_expansion& other) : std::exception(other) {
-  assign({other.message()});
-}
-
-abort_expansion::~abort_expansion() { delete[] text_; }
-
-void abort_expansion::assign(std::initializer_list<text_view> parts) {
-  for (text_view part : parts) size_ = add_sizes(size_, part.size());
-  text_ = new char[add_sizes(size_, 1)];
-  char* at = text_;
-  for (text_view part : parts)
-    for (char c : part) *at++ = c;
-  *at = '\0';
-}
 
 expansion expand(const token_stream& input) {
   expansion out;
@@ -43,16 +25,10 @@ expansion expand(const token_stream& input) {
   // Every variant is checked before anything is written.
   const variant_model model = read_variant_model(input, item, out.texts);
 
-  // The fixed layout of the three items is about 200 tokens; per value the
-  // parse arm, the two value lists and the description row take about 25,
-  // per variant the display arm and its row about 23, per line of
-  // documentation 2.
-  std::size_t tokens = add_sizes(256, multiply_sizes(25, model.values.size()));
-  tokens = add_sizes(tokens, multiply_sizes(23, item.variants.size()));
-  b.reserve(add_sizes(tokens, multiply_sizes(2, model.docs.size())));
-  const std::size_t value_list = write_from_str_impl(b, input, item, model);
-  write_display_impl(b, input, item, model);
-  write_listing_impl(b, input, item, model, value_list);
+  b.reserve(estimated_token_count(model));
+  const std::size_t value_list = write_from_str_impl(b, model);
+  write_display_impl(b, model);
+  write_listing_impl(b, model, value_list);
   out.repeats = b.repeats();
   return out;
 }

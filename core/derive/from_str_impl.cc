@@ -4,12 +4,11 @@
 
 namespace tandril {
 
-std::size_t write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
-                                const variant_model& m) {
+std::size_t write_from_str_impl(builder& b, const variant_model& m) {
   // impl ::std::str::FromStr for E {
   b.ident("impl");
   write_std_path(b, "str", "FromStr");
-  b.ident("for").copy(ts, input.ident).open(delimiter::brace);
+  b.ident("for").copy(m.name).open(delimiter::brace);
 
   //   type Err = String;
   b.ident("type").ident("Err").punct("=").ident("String").punct(";");
@@ -36,11 +35,13 @@ std::size_t write_from_str_impl(builder& b, const token_stream& ts, const derive
 
   //       L | _ if s.eq_ignore_ascii_case(L) => Ok(E::V),   one arm per valid value
   for (const valid_value& v : m.values) {
-    b.copy(v.literal);
+    write_value(b, m, v);
     b.punct("|").ident("_").ident("if").ident("s").punct(".").ident("eq_ignore_ascii_case");
-    b.open(delimiter::parenthesis).copy(v.literal).close();
+    b.open(delimiter::parenthesis);
+    write_value(b, m, v);
+    b.close();
     b.punct("=>").ident("Ok").open(delimiter::parenthesis);
-    write_variant_path(b, ts, input, input.variants[v.variant]);
+    write_variant_path(b, m, m.variants[v.variant]);
     b.close().punct(",");
   }
 

@@ -1,36 +1,38 @@
 // The three generated items, each written whole into the output by its own
-// generator from the derive input and the variant model, and the fragments
-// that more than one of them writes.
+// generator from the variant model alone, the fragments that more than one
+// of them writes (generators.cc), and how many tokens they write together.
 #pragma once
 
 #include <cstddef>
 
 #include "derive/variant_model.h"
 #include "syntax/builder.h"
-#include "syntax/item.h"
-#include "syntax/token.h"
 
 namespace tandril {
 
 /// Item 1: `impl ::std::str::FromStr for E`, a case-insensitive match over
 /// the valid values with a fallback that lists them. Returns the index of its
 /// value list, which item 3 repeats.
-std::size_t write_from_str_impl(builder& b, const token_stream& ts, const derive_input& input,
-                                const variant_model& m);
+std::size_t write_from_str_impl(builder& b, const variant_model& m);
 
 /// Item 2: `impl ::std::fmt::Display for E`, each variant writing its identifier.
-void write_display_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model& m);
+void write_display_impl(builder& b, const variant_model& m);
 
 /// Item 3: `impl E` with `variants()` and `descriptions()`; `value_list` is
 /// the index of the value list that item 1 wrote.
-void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model& m, std::size_t value_list);
+void write_listing_impl(builder& b, const variant_model& m, std::size_t value_list);
+
+/// About how many tokens the three items take, so that the output is
+/// reserved once.
+std::size_t estimated_token_count(const variant_model& m);
 
 /// `E::V`, `E::V()` or `E::V {}`: a variant declared with an empty field list
 /// is only a value with that list written out.
-void write_variant_path(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant& v);
+void write_variant_path(builder& b, const variant_model& m, const unit_variant& v);
+
+/// A valid value's literal: the user's, or the variant's default literal at
+/// the call site.
+void write_value(builder& b, const variant_model& m, const valid_value& v);
 
 /// The value list `[L1, ..., Ln,]`: each valid value's literal followed by
 /// `,`, in brackets. Returns the index of the bracket group.

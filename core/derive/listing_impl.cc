@@ -22,17 +22,17 @@ void write_static_str_slice(builder& b) {
 }
 
 // (&[V1, V2], &[D1]),   one row per variant
-void write_description_rows(builder& b, const token_stream& ts, const variant_model& m) {
-  for (const description_row& row : m.rows) {
+void write_description_rows(builder& b, const variant_model& m) {
+  for (const unit_variant& row : m.variants) {
     b.open(delimiter::parenthesis).punct("&").open(delimiter::bracket);
     for (std::size_t i = row.values_begin; i < row.values_end; ++i) {
       if (i != row.values_begin) b.punct(",");
-      b.copy(m.values[i].literal);
+      write_value(b, m, m.values[i]);
     }
     b.close().punct(",").punct("&").open(delimiter::bracket);
     for (std::size_t i = row.docs_begin; i < row.docs_end; ++i) {
       if (i != row.docs_begin) b.punct(",");
-      b.copy(ts, m.docs[i]);
+      b.copy(m.docs[i]);
     }
     b.close().close().punct(",");
   }
@@ -40,10 +40,9 @@ void write_description_rows(builder& b, const token_stream& ts, const variant_mo
 
 }  // namespace
 
-void write_listing_impl(builder& b, const token_stream& ts, const derive_input& input,
-                        const variant_model& m, std::size_t value_list) {
+void write_listing_impl(builder& b, const variant_model& m, std::size_t value_list) {
   // impl E {
-  b.ident("impl").copy(ts, input.ident).open(delimiter::brace);
+  b.ident("impl").copy(m.name).open(delimiter::brace);
 
   //   pub fn variants() -> [&'static str; N] { [VALUES] }
   write_signature_start(
@@ -60,9 +59,9 @@ void write_listing_impl(builder& b, const token_stream& ts, const derive_input& 
   write_static_str_slice(b);
   b.punct(",");
   write_static_str_slice(b);
-  b.close().punct(";").usize_literal(m.rows.size()).close();
+  b.close().punct(";").usize_literal(m.variants.size()).close();
   b.open(delimiter::brace).open(delimiter::bracket);
-  write_description_rows(b, ts, m);
+  write_description_rows(b, m);
   b.close().close();
 
   b.close();  // impl body

@@ -8,7 +8,7 @@ namespace {
 
 // A path without generic arguments, as attributes and `pub(in ..)` take
 // it: an optional leading `::`, then identifiers (keywords too) joined by `::`.
-bool parse_mod_path(cursor& c) {
+[[nodiscard]] bool parse_mod_path(cursor& c) {
   if (c.joint(':', ':')) c.bump(2);
   for (;;) {
     if (!c.any_ident()) return c.fail("expected identifier");
@@ -21,14 +21,14 @@ bool parse_mod_path(cursor& c) {
 // The meta inside `#[...]`: `path`, `path(..)` / `path[..]` / `path{..}`, or
 // `path = value`. `#[$m]` puts the meta in an invisible group, `#[$p = ..]`
 // the path, `#[doc = $l]` the value; each is looked through.
-bool parse_meta(cursor brackets, attribute& a) {
+[[nodiscard]] bool parse_meta(cursor brackets, attribute& a) {
   cursor c = brackets.inside();
   const token_stream& ts = c.ts();
-  c.dissolve();
+  c.skip_invisible();
   const std::size_t begin = c.pos();
   if (!parse_mod_path(c)) return false;
   a.path = token_range{&ts, begin, c.pos()};
-  c.dissolve();
+  c.skip_invisible();
   if (c.at_end()) {
     a.style = attr_style::path;
     return true;
@@ -38,12 +38,12 @@ bool parse_meta(cursor brackets, attribute& a) {
     a.style = attr_style::list;
     a.args = c.pos();
     c.skip_tree();
-    c.dissolve();
+    c.skip_invisible();
     return c.at_end() || c.fail("expected `]`");
   }
   if (t.is_punct('=')) {
     a.style = attr_style::name_value;
-    const token_range v = strip_invisible({&ts, c.pos() + 1, c.end()});
+    const token_range v = skip_invisible({&ts, c.pos() + 1, c.end()});
     if (v.empty()) {
       c.seek(c.end());
       return c.fail("expected expression");
@@ -56,21 +56,21 @@ bool parse_meta(cursor brackets, attribute& a) {
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. In a tuple
 // field `pub (u8, u16)` is `pub` before a tuple type, as rustc reads it.
-bool parse_plain_visibility(cursor& c) {
+[[nodiscard]] bool parse_plain_visibility(cursor& c) {
   if (!c.ident("pub")) return true;
   c.bump();
   if (!c.group(delimiter::parenthesis)) return true;
   cursor g = c.inside();
-  g.dissolve();
+  g.skip_invisible();
   if (g.ident("crate") || g.ident("self") || g.ident("super")) {
     g.bump();
-    g.dissolve();
+    g.skip_invisible();
     if (!g.at_end()) return true;  // `pub (crate::T)`: a tuple type
   } else if (g.ident("in")) {
     g.bump();
-    g.dissolve();
+    g.skip_invisible();
     if (!parse_mod_path(g)) return false;
-    g.dissolve();
+    g.skip_invisible();
     if (!g.at_end()) return g.fail("expected `)`");
   } else {
     return true;
@@ -83,7 +83,7 @@ bool parse_plain_visibility(cursor& c) {
 // `pub`. Any other invisible group here is a type (`$t:ty` in a tuple field).
 bool is_visibility_group(const cursor& c) {
   cursor g = c.inside();
-  g.dissolve();
+  g.skip_invisible();
   return g.at_end() || g.ident("pub");
 }
 
@@ -113,9 +113,9 @@ bool parse_visibility(cursor& c) {
   if (!c.group(delimiter::none)) return parse_plain_visibility(c);
   if (!is_visibility_group(c)) return true;
   cursor g = c.inside();
-  g.dissolve();
+  g.skip_invisible();
   if (!parse_plain_visibility(g)) return false;
-  g.dissolve();
+  g.skip_invisible();
   if (!g.at_end()) return g.fail("unexpected token");
   c.skip_tree();
   return true;

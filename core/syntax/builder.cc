@@ -2,7 +2,9 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include "syntax/errors.h"
 #include "syntax/size_math.h"
+#include "syntax/string_literal.h"
 
 namespace tandril {
 namespace {
@@ -36,50 +38,6 @@ bool is_known_form(text_view form) {
   }
 }
 
-// Writes the literal's source text at `out`, which has room for
-// `4 * value.size() + 2` bytes; returns the end of what it wrote.
-char* write_quoted(text_view value, char* out) {
-  static constexpr char hex[] = "0123456789abcdef";
-  *out++ = '"';
-  for (unsigned char c : value) {
-    const char* escape = nullptr;
-    switch (c) {
-      case '"':
-        escape = "\\\"";
-        break;
-      case '\\':
-        escape = "\\\\";
-        break;
-      case '\n':
-        escape = "\\n";
-        break;
-      case '\r':
-        escape = "\\r";
-        break;
-      case '\t':
-        escape = "\\t";
-        break;
-      case '\0':
-        escape = "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          *out++ = '\\';
-          *out++ = 'x';
-          *out++ = hex[c >> 4];
-          *out++ = hex[c & 15];
-        } else {
-          *out++ = static_cast<char>(c);
-        }
-        continue;
-    }
-    *out++ = escape[0];
-    *out++ = escape[1];
-  }
-  *out++ = '"';
-  return out;
-}
-
 }  // namespace
 
 token& builder::push(token_kind kind, span sp) {
@@ -100,7 +58,7 @@ builder& builder::punct(text_view form, span sp) {
   for (std::size_t i = 0; i < n; ++i) {
     token& t = push(token_kind::punct, sp);
     t.ch = form[i];
-    t.spacing_ = i + 1 < n ? spacing::joint : spacing::alone;
+    t.spacing = i + 1 < n ? spacing::joint : spacing::alone;
   }
   return *this;
 }
@@ -108,7 +66,7 @@ builder& builder::punct(text_view form, span sp) {
 builder& builder::lifetime(text_view name) {
   token& t = push(token_kind::punct, call_site);
   t.ch = '\'';
-  t.spacing_ = spacing::joint;
+  t.spacing = spacing::joint;
   return ident(name);
 }
 
@@ -170,11 +128,6 @@ builder& builder::insert(token_range r) {
   out_.insert(out_.end(), r.ts->begin() + static_cast<std::ptrdiff_t>(r.begin),
               r.ts->begin() + static_cast<std::ptrdiff_t>(r.end));
   return *this;
-}
-
-text_view quote_string(text_view value, text_arena& texts) {
-  char* at = texts.room(add_sizes(multiply_sizes(4, value.size()), 2));
-  return texts.keep(at, write_quoted(value, at));
 }
 
 }  // namespace tandril

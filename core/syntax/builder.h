@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "syntax/text_arena.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
 
@@ -60,8 +61,5 @@ class builder {
   pod_vector<std::size_t> open_;
   pod_vector<tree_repeat> repeats_;
 };
-
-/// Source text of a string literal whose value is `value`, in the arena.
-text_view quote_string(text_view value, text_arena& texts);
 
 }  // namespace tandril

@@ -10,28 +10,8 @@ namespace tandril {
 namespace detail {
 namespace {
 
-// Words that can never name an item, variant, field or parameter: the strict
-// and reserved keywords of every edition. Words that are keywords only in some
-// editions (`async`, `await`, `dyn`, `try`, `gen`) arrive as identifiers from
-// the others, and the derive cannot tell the edition, so they can; so can the
-// weak keywords (`union`, `default`, `auto`, `macro_rules`, `raw`, `safe`).
-constexpr text_view reserved_words[] = {
-    "_",      "abstract", "as",      "become",   "box",     "break", "const", "continue",
-    "crate",  "do",       "else",    "enum",     "extern",  "false", "final", "fn",
-    "for",    "if",       "impl",    "in",       "let",     "loop",  "macro", "match",
-    "mod",    "move",     "mut",     "override", "priv",    "pub",   "ref",   "return",
-    "self",   "Self",     "static",  "struct",   "super",   "trait", "true",  "type",
-    "typeof", "unsafe",   "unsized", "use",      "virtual", "where", "while", "yield",
-};
-
-bool is_reserved(text_view text) {
-  for (text_view w : reserved_words)
-    if (w == text) return true;
-  return false;
-}
-
 // `<'a: 'b, T: Bound = Default, const N: usize = 3>`, from the `<` at the cursor.
-bool parse_generics(cursor& c) {
+[[nodiscard]] bool parse_generics(cursor& c) {
   c.bump();
   for (;;) {
     if (c.punct('>')) break;
@@ -79,7 +59,7 @@ bool at_where_end(const cursor& c) {
 
 // `where T: Clone, Vec<T>: Debug, for<'a> &'a T: Send,` from the `where` at
 // the cursor.
-bool parse_where(cursor& c) {
+[[nodiscard]] bool parse_where(cursor& c) {
   c.bump();
   for (;;) {
     if (at_where_end(c)) return true;
@@ -93,7 +73,7 @@ bool parse_where(cursor& c) {
 }
 
 // `{ attrs vis name: Type [= default], .. }`, the group at the cursor.
-bool parse_named_fields(const cursor& group, std::size_t& count) {
+[[nodiscard]] bool parse_named_fields(const cursor& group, std::size_t& count) {
   cursor c = group.inside();
   while (!c.at_end()) {
     if (!parse_attributes(c, nullptr) || !parse_visibility(c) || !c.expect_name() ||
@@ -108,7 +88,7 @@ bool parse_named_fields(const cursor& group, std::size_t& count) {
 }
 
 // `( attrs vis Type, .. )`, the group at the cursor.
-bool parse_tuple_fields(const cursor& group, std::size_t& count) {
+[[nodiscard]] bool parse_tuple_fields(const cursor& group, std::size_t& count) {
   cursor c = group.inside();
   while (!c.at_end()) {
     if (!parse_attributes(c, nullptr) || !parse_visibility(c) || !skip_type(c, true)) return false;
@@ -121,7 +101,7 @@ bool parse_tuple_fields(const cursor& group, std::size_t& count) {
 
 // `{ attrs vis? Name [(..) | {..}] [= discriminant], .. }`, the group at the
 // cursor; every variant's attributes go to `in.attrs`.
-bool parse_variants(const cursor& group, derive_input& in) {
+[[nodiscard]] bool parse_variants(const cursor& group, derive_input& in) {
   cursor c = group.inside();
   while (!c.at_end()) {
     variant v;
@@ -149,7 +129,7 @@ bool parse_variants(const cursor& group, derive_input& in) {
 
 // `struct S { .. }`, `struct S(..) where ..;`, `struct S;`, with a where
 // clause before the braces or the semicolon.
-bool parse_struct_body(cursor& c, bool generics) {
+[[nodiscard]] bool parse_struct_body(cursor& c, bool generics) {
   std::size_t count = 0;
   if (c.group(delimiter::parenthesis)) {
     if (!parse_tuple_fields(c, count)) return false;
@@ -172,7 +152,7 @@ bool parse_struct_body(cursor& c, bool generics) {
 }
 
 // `enum E where .. { variants }` and `union U where .. { fields }`.
-bool parse_braced_body(cursor& c, bool generics, derive_input& in) {
+[[nodiscard]] bool parse_braced_body(cursor& c, bool generics, derive_input& in) {
   const bool where = c.ident("where");
   if (where && !parse_where(c)) return false;
   if (!c.group(delimiter::brace))
@@ -187,7 +167,7 @@ bool parse_braced_body(cursor& c, bool generics, derive_input& in) {
   return true;
 }
 
-bool parse_item(cursor& c, derive_input& in) {
+[[nodiscard]] bool parse_item(cursor& c, derive_input& in) {
   if (!parse_attributes(c, &in.attrs) || !parse_visibility(c)) return false;
   in.item_attrs = in.attrs.size();
   if (c.ident("struct")) {
@@ -218,19 +198,6 @@ bool parse_item(cursor& c, derive_input& in) {
 }
 
 }  // namespace
-
-bool cursor::name() const { return any_ident() && !is_reserved(peek().text); }
-
-bool cursor::fail(text_view text, std::size_t ahead) {
-  if (has(ahead)) return fail_spans(peek(ahead).sp, peek(ahead).sp, text);
-  return fail_spans(eof_, eof_, st_->texts.join("unexpected end of input, ", text));
-}
-
-bool cursor::fail_spans(span start, span end, text_view text) {
-  st_->error = {text, start, end};
-  return false;
-}
-
 }  // namespace detail
 
 bool path_is(const attribute& a, text_view name) {
@@ -241,11 +208,11 @@ bool path_is(const attribute& a, text_view name) {
 namespace {
 
 parse_result parse_reading(const token_stream& ts, bool async_closures, bool& async_bar) {
-  detail::parse_state state(ts);
+  parse_state state(ts);
   state.async_closures = async_closures;
   // An item that came whole through a fragment arrives as one invisible group.
-  const token_range item = strip_invisible(whole(ts));
-  detail::cursor c(state, item.begin, item.end, call_site);
+  const token_range item = skip_invisible(whole(ts));
+  cursor c(state, item.begin, item.end, call_site);
   parse_result result;
   result.ok = detail::parse_item(c, result.input);
   if (!result.ok) {

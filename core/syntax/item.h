@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "syntax/text_arena.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
 

@@ -123,7 +123,7 @@ bool type_step(cursor& c, scan& s) {
 // would, so the identifier's does.
 state async_reading(cursor& c, state st) {
   if (st != state::operand || !c.punct('|', 1) ||
-      (c.peek(1).spacing_ == spacing::joint && c.punct('|', 2)))
+      (c.peek(1).spacing == spacing::joint && c.punct('|', 2)))
     return state::after;
   parse_state& ps = c.state();
   ps.async_bar = true;

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>  // std::exception: complete wherever std::bad_alloc, its child, is
 
 #include "syntax/pod_vector.h"
 #include "syntax/text_view.h"
@@ -27,9 +26,9 @@ inline constexpr span call_site = 0;
 
 struct token {
   token_kind kind = token_kind::ident;
-  delimiter delim = delimiter::none;  // groups only
-  spacing spacing_ = spacing::alone;  // punctuation only
-  char ch = 0;                        // punctuation only: one ASCII character
+  delimiter delim = delimiter::none;                   // groups only
+  tandril::spacing spacing = tandril::spacing::alone;  // punctuation only
+  char ch = 0;                                         // punctuation only: one ASCII character
   span sp = call_site;
   std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
   span close = call_site;  // groups only: the closing delimiter (`sp` is the whole group)
@@ -92,8 +91,8 @@ inline token_range contents(const token_stream& ts, std::size_t i) {
 }
 
 // Invisible groups (delimiter none) are what `macro_rules!` fragments leave
-// around what they hold, and Rust's parser looks through them. Two ways do
-// that here, both without recursion.
+// around what they hold, and Rust's parser looks through them: skipping an
+// invisible group means reading what it holds in its place, without recursion.
 
 /// Steps into invisible groups from `i` on: a group's contents follow it
 /// directly in the flat stream, so stepping past the group token dissolves
@@ -104,56 +103,11 @@ inline std::size_t skip_invisible(const token_stream& ts, std::size_t i, std::si
 }
 
 /// `r` without the invisible groups that wrap the whole of it.
-inline token_range strip_invisible(token_range r) {
+inline token_range skip_invisible(token_range r) {
   while (!r.empty() && (*r.ts)[r.begin].is_group(delimiter::none) &&
          tree_end(*r.ts, r.begin) == r.end)
     r = contents(*r.ts, r.begin);
   return r;
 }
-
-/// Storage for the texts that one call makes (quoted strings, counts, lexed
-/// text). Tokens hold views into it, so it must outlive every stream that
-/// uses them; its blocks never move once made, also when the arena moves.
-class text_arena {
- public:
-  text_arena() = default;
-  text_arena(text_arena&& other) noexcept;
-  text_arena& operator=(text_arena&& other) noexcept;
-  text_arena(const text_arena&) = delete;
-  text_arena& operator=(const text_arena&) = delete;
-  ~text_arena();
-
-  /// A stable copy of `text`.
-  text_view copy(text_view text) { return join(text, {}); }
-  /// A stable copy of `head` followed by `tail`.
-  text_view join(text_view head, text_view tail);
-  /// Room for `n` bytes; `keep` then ends the text at `end`, within that room.
-  char* room(std::size_t n);
-  text_view keep(const char* begin, const char* end);
-
- private:
-  void release();
-
-  pod_vector<char*> blocks_;
-  std::size_t used_ = 0;      // bytes taken in the last block
-  std::size_t capacity_ = 0;  // size of the last block
-};
-
-/// An exception whose message is static text, so that throwing allocates
-/// nothing beyond the exception itself.
-class static_error : public std::exception {
- public:
-  explicit static_error(const char* what) : what_(what) {}
-  const char* what() const noexcept override { return what_; }
-
- private:
-  const char* what_;
-};
-
-/// A broken invariant of the core's own: a bug, never a fault of the input.
-class internal_error : public static_error {
- public:
-  using static_error::static_error;
-};
 
 }  // namespace tandril

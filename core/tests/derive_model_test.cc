@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "derive/expand.h"
+#include "derive/generators.h"
 #include "derive/variant_model.h"
+#include "syntax/builder.h"
 #include "syntax/item.h"
 #include "test_util.h"
 
@@ -16,6 +18,15 @@ std::string unwrap_message(const std::string& reader_message) {
   return "called `Result::unwrap()` on an `Err` value: Error(\"" + reader_message + "\")";
 }
 
+// A valid value's literal as the generators write it.
+token literal_of(const variant_model& m, const valid_value& v, text_arena& texts) {
+  token_stream out;
+  builder b(out, texts);
+  write_value(b, m, v);
+  EXPECT_EQ(out.size(), 1u);
+  return out[0];
+}
+
 // The valid values' literal texts joined by `|`, or `abort: MESSAGE`.
 std::string valid_values_of(const token_stream& ts) {
   const parse_result parsed = parse_derive_input(ts);
@@ -23,9 +34,10 @@ std::string valid_values_of(const token_stream& ts) {
   std::string out;
   text_arena texts;
   if (std::optional<std::string> message = test::abort_of([&] {
-        for (const valid_value& v : read_variant_model(ts, parsed.input, texts).values) {
+        const variant_model m = read_variant_model(ts, parsed.input, texts);
+        for (const valid_value& v : m.values) {
           if (!out.empty()) out += '|';
-          out += v.literal.text;
+          out += literal_of(m, v, texts).text;
         }
       }))
     return "abort: " + *message;
@@ -193,15 +205,16 @@ std::string rows_of(const std::string& source) {
   const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
   std::string out;
   std::size_t next_value = 0;
-  for (const description_row& row : m.rows) {
+  for (const unit_variant& row : m.variants) {
     // a row's names are that variant's entries of the valid value list, in turn
     EXPECT_EQ(row.values_begin, next_value) << source;
     for (std::size_t i = row.values_begin; i < row.values_end; ++i)
-      out += (i != row.values_begin ? "|" : "") + std::string(m.values[i].literal.text);
+      out +=
+          (i != row.values_begin ? "|" : "") + std::string(literal_of(m, m.values[i], texts).text);
     next_value = row.values_end;
     out += " /";
     for (std::size_t d = row.docs_begin; d < row.docs_end; ++d)
-      out += " " + std::string(lexed.tokens[m.docs[d]].text);
+      out += " " + std::string(m.docs[d].text);
     out += ";";
   }
   EXPECT_EQ(next_value, m.values.size()) << source;
@@ -235,9 +248,9 @@ TEST(variant_model, looks_through_an_invisible_group_around_the_doc_literal) {
   ASSERT_TRUE(parsed.ok);
   text_arena texts;
   const variant_model m = read_variant_model(ts, parsed.input, texts);
-  ASSERT_EQ(m.rows.size(), 1u);
+  ASSERT_EQ(m.variants.size(), 1u);
   ASSERT_EQ(m.docs.size(), 1u);
-  EXPECT_EQ(ts[m.docs[0]].text, "r\" via macro\"");
+  EXPECT_EQ(m.docs[0].text, "r\" via macro\"");
 }
 
 TEST(variant_model, keeps_user_spans_and_gives_defaults_the_call_site) {
@@ -245,11 +258,11 @@ TEST(variant_model, keeps_user_spans_and_gives_defaults_the_call_site) {
   const parse_result parsed = parse_derive_input(lexed.tokens);
   ASSERT_TRUE(parsed.ok);
   text_arena texts;
-  const pod_vector<valid_value> values =
-      read_variant_model(lexed.tokens, parsed.input, texts).values;
+  const variant_model m = read_variant_model(lexed.tokens, parsed.input, texts);
+  const pod_vector<valid_value>& values = m.values;
   ASSERT_EQ(values.size(), 2u);
-  EXPECT_EQ(values[0].literal.sp, call_site);
-  const source_position user = lexed.positions.at(values[1].literal.sp);
+  EXPECT_EQ(literal_of(m, values[0], texts).sp, call_site);
+  const source_position user = lexed.positions.at(literal_of(m, values[1], texts).sp);
   EXPECT_EQ(user.line, 2u);
   EXPECT_EQ(user.column, 21u);
   // both entries select the same variant

@@ -103,7 +103,7 @@ inline ::testing::AssertionResult same_trees(const token_stream& a, const token_
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const token &x = a[i], &y = b[i];
     bool same = x.kind == y.kind && x.text == y.text && x.ch == y.ch;
-    if (x.kind == token_kind::punct) same = same && x.spacing_ == y.spacing_;
+    if (x.kind == token_kind::punct) same = same && x.spacing == y.spacing;
     if (x.kind == token_kind::group) same = same && x.delim == y.delim && x.size == y.size;
     if (!same)
       return ::testing::AssertionFailure() << "token " << i << " differs: `" << x.text << x.ch

@@ -162,7 +162,7 @@ def main():
     w("// %s (Debian's unicode-data) with %d additions read off rustc 1.95.\n"
       % (version, len(RUSTC_ADDITIONS)))
     w("// Do not edit; run the generator.\n")
-    w('#include "text/nfc_tables.h"\n\nnamespace tandril {\nnamespace nfc_detail {\n\n')
+    w('#include "text/nfc_tables.h"\n\nnamespace tandril {\nnamespace detail {\n\n')
     w("// clang-format off\n")
     w("const combining_range combining_classes[] = {\n")
     for a, b, c in ranges:
@@ -179,7 +179,7 @@ def main():
     for a, b, c in pairs:
         w("    {0x%x, 0x%x, 0x%x},\n" % (a, b, c))
     w("};\nconst std::size_t composition_count = %d;\n" % len(pairs))
-    w("// clang-format on\n\n}  // namespace nfc_detail\n}  // namespace tandril\n")
+    w("// clang-format on\n\n}  // namespace detail\n}  // namespace tandril\n")
 
 
 if __name__ == "__main__":

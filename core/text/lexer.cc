@@ -11,7 +11,8 @@
 #include "text/unicode.h"
 
 namespace tandril {
-namespace lexer_detail {
+namespace detail {
+namespace {
 
 // Punctuation characters that make operators. The apostrophe is punctuation
 // too, but only as the head of a lifetime, and it never makes the
@@ -236,7 +237,7 @@ token& lexer::push(token_kind kind, std::size_t offset) {
 void lexer::push_punct(char c, spacing s, std::size_t offset) {
   token& t = push(token_kind::punct, offset);
   t.ch = c;
-  t.spacing_ = s;
+  t.spacing = s;
 }
 
 // rustc reads files with CRLF turned into LF, so literal texts never hold
@@ -840,11 +841,12 @@ bool lexer::run() {
   return true;
 }
 
-}  // namespace lexer_detail
+}  // namespace
+}  // namespace detail
 
 lex_result lex(std::string_view source) {
   lex_result result;
-  lexer_detail::lexer l(source, result.lexed, result.error);
+  detail::lexer l(source, result.lexed, result.error);
   result.ok = l.run();
   return result;
 }

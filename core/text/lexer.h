@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/text_arena.h"
 #include "syntax/token.h"
 
 namespace tandril {

@@ -4,7 +4,7 @@
 #include "text/nfc_tables.h"
 
 namespace tandril {
-namespace nfc_detail {
+namespace detail {
 
 // clang-format off
 const combining_range combining_classes[] = {
@@ -3809,5 +3809,5 @@ const composition compositions[] = {
 const std::size_t composition_count = 959;
 // clang-format on
 
-}  // namespace nfc_detail
+}  // namespace detail
 }  // namespace tandril

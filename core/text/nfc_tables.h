@@ -6,7 +6,7 @@
 #include <cstdint>
 
 namespace tandril {
-namespace nfc_detail {
+namespace detail {
 
 struct combining_range {
   char32_t first;
@@ -37,5 +37,5 @@ extern const std::size_t decomposition_count;
 extern const composition compositions[];
 extern const std::size_t composition_count;
 
-}  // namespace nfc_detail
+}  // namespace detail
 }  // namespace tandril

@@ -14,7 +14,7 @@
 namespace tandril {
 namespace {
 
-using namespace nfc_detail;
+using namespace detail;
 
 constexpr char32_t hangul_s = 0xac00, hangul_l = 0x1100, hangul_v = 0x1161, hangul_t = 0x11a7;
 constexpr char32_t hangul_l_count = 19, hangul_v_count = 21, hangul_t_count = 28;

@@ -10,7 +10,8 @@
 #include <string_view>
 
 namespace tandril {
-namespace printer_detail {
+namespace detail {
+namespace {
 
 // ---------------------------------------------------------------- dump
 
@@ -293,7 +294,7 @@ atom pretty_printer::make_op(std::size_t& i) {
   for (;;) {
     const token& t = ts_[i++];
     a.op += t.ch;
-    a.joint_end = t.spacing_ == spacing::joint;
+    a.joint_end = t.spacing == spacing::joint;
     // a joint punctuation before a lifetime's `'` still ends the run
     if (!a.joint_end || i >= ts_.size() || ts_[i].kind != token_kind::punct || ts_[i].ch == '\'')
       break;
@@ -439,7 +440,7 @@ std::string pretty_printer::run() {
       continue;
     }
     atom a;
-    if (t.kind == token_kind::punct && t.ch == '\'' && t.spacing_ == spacing::joint &&
+    if (t.kind == token_kind::punct && t.ch == '\'' && t.spacing == spacing::joint &&
         i + 1 < ts_.size() && ts_[i + 1].kind == token_kind::ident) {
       a.kind = atom_kind::lifetime;
       a.text = ts_[i + 1].text;
@@ -461,7 +462,7 @@ std::string pretty_printer::run() {
 bool starts_like_shebang(const token_stream& ts) {
   std::size_t i = 0;
   while (i < ts.size() && ts[i].is_group(delimiter::none)) ++i;
-  if (i + 1 >= ts.size() || !ts[i].is_punct('#') || ts[i].spacing_ != spacing::joint ||
+  if (i + 1 >= ts.size() || !ts[i].is_punct('#') || ts[i].spacing != spacing::joint ||
       !ts[i + 1].is_punct('!'))
     return false;
   std::size_t j = i + 2;
@@ -469,10 +470,11 @@ bool starts_like_shebang(const token_stream& ts) {
   return j >= ts.size() || !ts[j].is_group(delimiter::bracket);
 }
 
-}  // namespace printer_detail
+}  // namespace
+}  // namespace detail
 
 std::string print_source(const token_stream& ts) {
-  std::string out = printer_detail::starts_like_shebang(ts) ? " " : "";
+  std::string out = detail::starts_like_shebang(ts) ? " " : "";
   // Each open group: where it ends and its closing text.
   std::vector<std::pair<std::size_t, delimiter>> open;
   bool need_blank = false;
@@ -504,7 +506,7 @@ std::string print_source(const token_stream& ts) {
         break;
       case token_kind::punct:
         out += t.ch;
-        need_blank = t.spacing_ == spacing::alone;
+        need_blank = t.spacing == spacing::alone;
         break;
       case token_kind::ident:
       case token_kind::literal:
@@ -516,9 +518,9 @@ std::string print_source(const token_stream& ts) {
 }
 
 std::string print_pretty(const token_stream& ts) {
-  printer_detail::pretty_printer p(ts);
+  detail::pretty_printer p(ts);
   std::string out = p.run();
-  if (printer_detail::starts_like_shebang(ts)) out.insert(0, 1, ' ');
+  if (detail::starts_like_shebang(ts)) out.insert(0, 1, ' ');
   return out;
 }
 
@@ -530,10 +532,8 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
   for (std::size_t i = 0; i < ts.size(); ++i) {
     while (!ends.empty() && i >= ends.back()) ends.pop_back();
     const std::size_t depth = ends.size();
-    out.append(base + 2 * (depth < printer_detail::max_dump_depth ? depth
-                                                                  : printer_detail::max_dump_depth),
-               ' ');
-    if (depth > printer_detail::max_dump_depth) {
+    out.append(base + 2 * (depth < detail::max_dump_depth ? depth : detail::max_dump_depth), ' ');
+    if (depth > detail::max_dump_depth) {
       out += "[depth ";
       out += std::to_string(depth);
       out += "] ";
@@ -547,7 +547,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
       case token_kind::punct:
         out += "punct ";
         out += t.ch;
-        out += t.spacing_ == spacing::joint ? " joint" : " alone";
+        out += t.spacing == spacing::joint ? " joint" : " alone";
         break;
       case token_kind::literal:
         if (t.text.find('\n') == std::string::npos) {
@@ -575,7 +575,7 @@ std::string print_dump(const token_stream& ts, const std::vector<source_position
         break;
     }
     out += ' ';
-    printer_detail::append_span(out, t.sp, positions);
+    detail::append_span(out, t.sp, positions);
     out += '\n';
   }
   return out;

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 namespace tandril {
-namespace unicode_detail {
+namespace detail {
+namespace {
 
 struct code_range {
   std::uint32_t first;
@@ -488,18 +489,19 @@ bool in_ranges(const code_range (&table)[N], char32_t c) {
   return lo < N && table[lo].first <= c;
 }
 
-}  // namespace unicode_detail
+}  // namespace
+}  // namespace detail
 
 bool is_ident_start(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  return unicode_detail::in_ranges(unicode_detail::xid_start_ranges, c);
+  return detail::in_ranges(detail::xid_start_ranges, c);
 }
 
 bool is_ident_continue(char32_t c) {
   if (c < 0x80)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  return unicode_detail::in_ranges(unicode_detail::xid_start_ranges, c) ||
-         unicode_detail::in_ranges(unicode_detail::xid_continue_only_ranges, c);
+  return detail::in_ranges(detail::xid_start_ranges, c) ||
+         detail::in_ranges(detail::xid_continue_only_ranges, c);
 }
 
 bool is_rust_whitespace(char32_t c) {
@@ -507,8 +509,6 @@ bool is_rust_whitespace(char32_t c) {
          c == 0x2028 || c == 0x2029;
 }
 
-bool needs_unicode_escape(char32_t c) {
-  return unicode_detail::in_ranges(unicode_detail::escaped_ranges, c);
-}
+bool needs_unicode_escape(char32_t c) { return detail::in_ranges(detail::escaped_ranges, c); }
 
 }  // namespace tandril

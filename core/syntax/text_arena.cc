@@ -1,6 +1,5 @@
-// The text arena behind token texts: large blocks, each allocated once and
-// freed with the arena, so that a view into one stays valid for the call.
-#include "syntax/token.h"
+// The text arena's blocks: allocated as texts need room, freed with the arena.
+#include "syntax/text_arena.h"
 
 #include "syntax/size_math.h"
 
