@@ -9,8 +9,9 @@
 //!
 //! Every user compiles this file, unoptimised, on a cold build; it is
 //! written plainly to keep that cheap: loops rather than iterator and
-//! closure chains, messages formatted straight to standard error, and one
-//! argument type, so that little code is generated for it.
+//! closure chains, a substring loop (`has`) rather than the standard
+//! library's searcher, messages formatted straight to standard error, and
+//! one argument type, so that little code is generated for it.
 #![allow(unknown_lints, unexpected_cfgs)]
 
 use std::env;
@@ -231,7 +232,8 @@ fn has(text: &str, part: &str) -> bool {
     false
 }
 
-/// `word` is in `words`: a loop, as `contains` instantiates a searcher.
+/// `word` is in `words`: a loop, as `<[&str]>::contains` would add an
+/// iterator and a closure to this file's compile.
 fn is_one_of(word: &str, words: &[&str]) -> bool {
     for known in words {
         if word == *known {
