@@ -9,8 +9,9 @@
 //!
 //! Every user compiles this file, unoptimised, on a cold build; it is
 //! written plainly to keep that cheap: loops rather than iterator and
-//! closure chains, messages formatted straight to standard error, and one
-//! argument type, so that little code is generated for it.
+//! closure chains, a substring loop (`has`) rather than the standard
+//! library's searcher, messages formatted straight to standard error, and
+//! one argument type, so that little code is generated for it.
 #![allow(unknown_lints, unexpected_cfgs)]
 
 use std::env;
@@ -24,7 +25,10 @@ fn main() {
     let out = PathBuf::from(required("OUT_DIR"));
     // A derive runs on the host, so the target cargo names here is the host.
     let host = required("TARGET");
-    let msvc = text_var("CARGO_CFG_TARGET_ENV").as_deref() == Some("msvc");
+    let msvc = match text_var("CARGO_CFG_TARGET_ENV") {
+        Some(target_env) => target_env == "msvc",
+        None => false,
+    };
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
     println!(
@@ -204,11 +208,36 @@ const CACHES: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot"];
 const RUSTC_CACHES: &[&str] = &["sccache", "cachepot"];
 
 fn is_cache(program: &str, caches: &[&str]) -> bool {
-    if let Some(stem) = Path::new(program).file_stem() {
-        for cache in caches {
-            if stem == *cache {
-                return true;
-            }
+    match Path::new(program).file_stem() {
+        Some(stem) => match stem.to_str() {
+            Some(stem) => is_one_of(stem, caches),
+            None => false,
+        },
+        None => false,
+    }
+}
+
+/// Whether `part` occurs in `text`: a loop, as `str::contains` would
+/// instantiate the standard library's substring searcher here, a large
+/// share of this file's compile.
+fn has(text: &str, part: &str) -> bool {
+    let text = text.as_bytes();
+    let mut start = 0;
+    while start + part.len() <= text.len() {
+        if text[start..].starts_with(part.as_bytes()) {
+            return true;
+        }
+        start += 1;
+    }
+    false
+}
+
+/// `word` is in `words`: a loop, as `<[&str]>::contains` would add an
+/// iterator and a closure to this file's compile.
+fn is_one_of(word: &str, words: &[&str]) -> bool {
+    for known in words {
+        if word == *known {
+            return true;
         }
     }
     false
@@ -243,7 +272,7 @@ impl Tool {
     /// cache as the first word puts the second in its place. A relative
     /// path is taken from the package's folder, where cargo runs build.rs.
     fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
-        let mut tool = Tool::named(root.join(&setting.value), format!("from {setting}"));
+        let mut tool = Tool::named(root.join(setting.value.as_str()), format!("from {setting}"));
         if !setting.value.is_empty() && tool.program.exists() {
             return tool;
         }
@@ -276,9 +305,9 @@ impl Tool {
 
     /// The compiler cc runs when `CXX` names none.
     fn default_compiler(host: &str) -> Tool {
-        let program = if host.contains("windows") {
+        let program = if has(host, "windows") {
             "g++.exe"
-        } else if host.contains("solaris") || host.contains("illumos") {
+        } else if has(host, "solaris") || has(host, "illumos") {
             "g++"
         } else {
             "c++"
@@ -314,7 +343,7 @@ impl Tool {
             }
             None => Command::new(&self.program),
         };
-        cmd.current_dir(root).args(&self.args).args(args);
+        cmd.current_dir(root).args(self.args.as_slice()).args(args);
         let mut i = 1;
         while i < self.env.len() {
             cmd.env(&self.env[i - 1], &self.env[i]);
@@ -326,18 +355,23 @@ impl Tool {
 
 impl fmt::Display for Tool {
     fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        f.write_str("`")?;
-        if let Some(wrapper) = &self.wrapper {
-            write!(f, "{} ", wrapper.display())?;
+        match &self.wrapper {
+            Some(wrapper) => write!(
+                f,
+                "`{} {}` ({})",
+                wrapper.display(),
+                self.program.display(),
+                self.origin
+            ),
+            None => write!(f, "`{}` ({})", self.program.display(), self.origin),
         }
-        write!(f, "{}` ({})", self.program.display(), self.origin)
     }
 }
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the
 /// `PATH`, a path is taken from the package's folder.
 fn program_path(word: &str, root: &Path) -> PathBuf {
-    if word.contains("/") || word.contains("\\") {
+    if has(word, "/") || has(word, "\\") {
         root.join(word)
     } else {
         PathBuf::from(word)
@@ -388,7 +422,7 @@ impl Dialect {
             return MSVC;
         }
         let clang = match program.file_name() {
-            Some(name) => name.to_string_lossy().contains("clang"),
+            Some(name) => has(&name.to_string_lossy(), "clang"),
             None => false,
         };
         Dialect { oz: clang, ..GNU }
@@ -442,8 +476,8 @@ impl Dialect {
             let features = text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
             arg(args, "/EHsc");
             arg(args, "/utf-8");
-            arg(args, if features.contains("crt-static") { "/MT" } else { "/MD" });
-        } else if !host.contains("windows") {
+            arg(args, if has(&features, "crt-static") { "/MT" } else { "/MD" });
+        } else if !has(host, "windows") {
             arg(args, "-fPIC");
         }
     }
@@ -451,25 +485,27 @@ impl Dialect {
 
 /// The profile's optimisation level, which cargo gives every build script.
 fn opt_level() -> &'static str {
-    let level = text_var("OPT_LEVEL");
-    for known in &["0", "1", "2", "3", "s", "z"] {
-        if level.as_deref() == Some(known) {
+    const LEVELS: &[&str] = &["0", "1", "2", "3", "s", "z"];
+    let level = match text_var("OPT_LEVEL") {
+        Some(level) => level,
+        None => return "0",
+    };
+    for known in LEVELS {
+        if level == *known {
             return known;
         }
     }
-    match level {
-        None => "0",
-        Some(other) => fail(format_args!(
-            "OPT_LEVEL={other:?} is none of the levels cargo gives (0, 1, 2, 3, s, z)"
-        )),
-    }
+    fail(format_args!(
+        "OPT_LEVEL={level:?} is none of the levels cargo gives (0, 1, 2, 3, s, z)"
+    ))
 }
 
 /// Whether the profile asks for debug information.
 fn debug() -> bool {
-    match text_var("DEBUG").as_deref() {
-        None | Some("false") => false,
-        Some("true") => true,
+    match text_var("DEBUG") {
+        None => false,
+        Some(value) if value == "false" => false,
+        Some(value) if value == "true" => true,
         Some(other) => fail(format_args!(
             "DEBUG={other:?} is neither of the values cargo gives (true, false)"
         )),
@@ -484,18 +520,19 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
         "c++98", "c++03", "c++0x", "c++11", "c++1y", "c++14", "gnu++98", "gnu++03", "gnu++0x", "gnu++11", "gnu++1y",
         "gnu++14",
     ];
+    const PREFIXES: &[&str] = &["-std=", "--std=", "/std:", "-std:"];
     let mut last = ("", "");
     for flag in setting.value.split_whitespace() {
         if flag == "-ansi" {
             last = (flag, "c++98");
         }
-        for prefix in &["-std=", "--std=", "/std:", "-std:"] {
-            if let Some(standard) = flag.strip_prefix(prefix) {
+        for prefix in PREFIXES {
+            if let Some(standard) = flag.strip_prefix(*prefix) {
                 last = (flag, standard);
             }
         }
     }
-    if !OLDER.contains(&last.1) {
+    if !is_one_of(last.1, OLDER) {
         return;
     }
     let hint = if setting.name == "CXXFLAGS" {
@@ -527,7 +564,7 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&
     let text = diagnostics(&output);
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag names it.
-    if text.contains("tandril-needs-cpp17") || text.contains("c++17") {
+    if has(&text, "tandril-needs-cpp17") || has(&text, "c++17") {
         fail(format_args!(
             "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
              set CXX to one ({}):\n{text}",
@@ -582,12 +619,12 @@ fn cxx_stdlib(host: &str) -> Option<String> {
         }
         return Some(setting.value);
     }
-    if host.contains("msvc") {
+    if has(host, "msvc") {
         return None;
     }
-    let name = if host.contains("apple") || host.contains("freebsd") || host.contains("openbsd") {
+    let name = if has(host, "apple") || has(host, "freebsd") || has(host, "openbsd") {
         "c++"
-    } else if host.contains("android") {
+    } else if has(host, "android") {
         "c++_shared"
     } else {
         "stdc++"
