@@ -36,7 +36,7 @@ class cfg_set {
 
 struct spec_result {
   bool ok = true;
-  text_error error;  // when not `ok`: where in the spec
+  text_error error;  // when not `ok`: where in the `--cfg` option
 };
 
 /// Adds one option in rustc's `--cfg` syntax, which is also that of a line of
