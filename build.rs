@@ -1,6 +1,7 @@
 //! Compiles the C++ core, one translation unit (`core/core.cc`), with the
 //! host's C++ compiler and archives it for the linker: two processes, no
-//! probe beforehand. The variables are read as the `cc` crate reads them
+//! probe beforehand. While cargo's jobserver has a slot free (see
+//! `build_jobs.rs`), the unit's two halves compile at once instead. The variables are read as the `cc` crate reads them
 //! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
 //! other native crates builds this one too. On an MSVC host the tools that
 //! no variable names are found by `build_msvc.rs`, compiled only on Windows
@@ -18,7 +19,7 @@ use std::env;
 use std::ffi::OsString;
 use std::fmt;
 use std::path::{Path, PathBuf};
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 fn main() {
     let root = PathBuf::from(required("CARGO_MANIFEST_DIR"));
@@ -90,15 +91,12 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         }
     }
     arg(&mut args, dialect.compile_only);
-    path_arg(&mut args, "", &core.join("core.cc"));
+    let halves = !msvc && compile_halves(&compiler, root, out, &core, &args);
     let object = out.join(dialect.object);
-    if msvc {
-        path_arg(&mut args, "/Fo", &object);
-    } else {
-        arg(&mut args, "-o");
-        path_arg(&mut args, "", &object);
+    if !halves {
+        compile_unit(&mut args, &core.join("core.cc"), &object, msvc);
+        compile(&compiler, compiler.command(root, &args), &dialect, flags.as_ref());
     }
-    compile(&compiler, compiler.command(root, &args), &dialect, flags.as_ref());
 
     let lib = out.join(dialect.library);
     let _ = std::fs::remove_file(&lib);
@@ -115,8 +113,65 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         arg(&mut args, "crs");
         path_arg(&mut args, "", &lib);
     }
-    path_arg(&mut args, "", &object);
+    if halves {
+        path_arg(&mut args, "", &out.join(HALVES[0].1));
+        path_arg(&mut args, "", &out.join(HALVES[1].1));
+    } else {
+        path_arg(&mut args, "", &object);
+    }
     run_archiver(&archiver, archiver.command(root, &args));
+}
+
+/// Completes `args` to compile `source` into `object`.
+fn compile_unit(args: &mut Vec<OsString>, source: &Path, object: &Path, msvc: bool) {
+    path_arg(args, "", source);
+    if msvc {
+        path_arg(args, "/Fo", object);
+    } else {
+        arg(args, "-o");
+        path_arg(args, "", object);
+    }
+}
+
+/// core.cc's halves and their objects.
+const HALVES: [(&str, &str); 2] = [
+    ("syntax_unit.cc", "tandril_syntax.o"),
+    ("derive_unit.cc", "tandril_derive.o"),
+];
+
+/// Compiles core.cc's two halves at once while the jobserver has a slot
+/// free. False without a slot, or when a half fails: then core.cc is
+/// compiled alone, and that compile says what went wrong.
+fn compile_halves(compiler: &Tool, root: &Path, out: &Path, core: &Path, args: &[OsString]) -> bool {
+    let slot = match jobs::borrow_slot() {
+        Some(slot) => slot,
+        None => return false,
+    };
+    let mut first = Vec::new();
+    compile_unit(&mut first, &core.join(HALVES[0].0), &out.join(HALVES[0].1), false);
+    let mut second = Vec::new();
+    compile_unit(&mut second, &core.join(HALVES[1].0), &out.join(HALVES[1].1), false);
+    let mut ok = false;
+    if let Ok(mut child) = quiet(compiler.command(root, args), &first).spawn() {
+        ok = succeeded(quiet(compiler.command(root, args), &second).status());
+        ok = succeeded(child.wait()) && ok;
+    }
+    drop(slot);
+    ok
+}
+
+/// `cmd` completed by `unit`, its output dropped: a failure is reported by
+/// the compile of core.cc that follows it.
+fn quiet(mut cmd: Command, unit: &[OsString]) -> Command {
+    cmd.args(unit).stdout(Stdio::null()).stderr(Stdio::null());
+    cmd
+}
+
+fn succeeded(status: std::io::Result<std::process::ExitStatus>) -> bool {
+    match status {
+        Ok(status) => status.success(),
+        Err(_) => false,
+    }
 }
 
 fn arg(args: &mut Vec<OsString>, arg: &str) {
@@ -636,6 +691,9 @@ fn fail(message: fmt::Arguments) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1);
 }
+
+#[path = "build_jobs.rs"]
+mod jobs;
 
 #[cfg(any(windows, tandril_msvc_anywhere))]
 #[path = "build_msvc.rs"]

@@ -9,6 +9,8 @@
 # cache, archiver, optimisation level, debug flag, user flags (and their
 # place after the optimisation level) and C++ library, unless the row says
 # why this crate differs. Not part of `cargo test`, which needs no registry.
+# One job, so that this crate compiles core.cc as one unit, as cc does (with
+# a jobserver slot free it compiles the unit's two halves at once).
 #   scripts/cc_oracle.sh            (CC_REGISTRY=dir for another registry)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -103,6 +105,7 @@ EOF
 probe "$work/ours" probe_tandril
 ln -s "$root/build.rs" "$work/ours/probe/build.rs"
 ln -s "$root/build_msvc.rs" "$work/ours/probe/build_msvc.rs"
+ln -s "$root/build_jobs.rs" "$work/ours/probe/build_jobs.rs"
 
 # What one probe did in one row, as a line: the build's status, then the
 # stand-ins that ran for the compile, the optimisation and debug flags, the
@@ -146,7 +149,7 @@ run() { # PROBE ROW VAR=VALUE...
   env -i PATH="$work/bin:$PATH" HOME="$HOME" ${CARGO_HOME:+CARGO_HOME="$CARGO_HOME"} \
     ${RUSTUP_HOME:+RUSTUP_HOME="$RUSTUP_HOME"} ${RUSTUP_TOOLCHAIN:+RUSTUP_TOOLCHAIN="$RUSTUP_TOOLCHAIN"} \
     ORACLE_LOG="$log" ORACLE_ROW="$row" "$@" \
-    cargo check --offline --quiet -j 2 --manifest-path "$work/$p/Cargo.toml" --target-dir "$work/target-$p" \
+    cargo check --offline --quiet -j 1 --manifest-path "$work/$p/Cargo.toml" --target-dir "$work/target-$p" \
     >"$log.out" 2>&1 || status=$?
   cd "$root"
   summary "$p" "$log" "$status"

@@ -1495,3 +1495,99 @@ fn clang_in_cl_mode_compiles_the_core_through_the_build_script() {
         );
     }
 }
+
+/// With a slot free on cargo's jobserver the core compiles as its two
+/// halves at once; without one, or when a half fails, core.cc compiles
+/// alone. The slot taken, and only one, is back afterwards.
+#[test]
+fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
+    use std::io::{Read, Write};
+    use std::os::unix::fs::OpenOptionsExt;
+    const O_NONBLOCK: i32 = 0o4000;
+    const HALVES: &[&str] = &["derive_unit.cc", "syntax_unit.cc"];
+    /// Slots free; the half whose compile fails, if any; what CARGO_MAKEFLAGS
+    /// names (the fifo, or `plain`, a file); the sources compiled, sorted.
+    type Case = (
+        &'static str,
+        usize,
+        Option<&'static str>,
+        &'static str,
+        &'static [&'static str],
+    );
+    let cases: [Case; 5] = [
+        ("one-free", 1, None, "fifo", HALVES),
+        ("three-free", 3, None, "fifo", HALVES),
+        ("none-free", 0, None, "fifo", &["core.cc"]),
+        ("not-a-pipe", 0, None, "plain", &["core.cc"]),
+        (
+            "a-half-fails",
+            2,
+            Some("syntax_unit.cc"),
+            "fifo",
+            &["core.cc", "derive_unit.cc", "syntax_unit.cc"],
+        ),
+    ];
+    for (name, slots, failing, pipe, sources) in cases {
+        let mut host = Host::unix(&format!("jobs-{name}"));
+        let log = host.dir.join("log/compiled");
+        let fail = match failing {
+            Some(half) => format!("case \"$src\" in */{half}) exit 1;; esac"),
+            None => String::new(),
+        };
+        // Appends each source a line: the halves run at once.
+        let compiler = format!(
+            "while [ $# -gt 0 ]; do case $1 in -c) src=$2;; -o) obj=$2;; esac; shift; done\n\
+             echo \"$src\" >> '{}'\n{fail}\n: > \"$obj\"",
+            log.display()
+        );
+        host.tool(&host.dir.join("sys/c++"), "c++", &compiler);
+        let fifo = host.dir.join("fifo");
+        let status = Command::new("mkfifo").arg(&fifo).status().expect("run mkfifo");
+        assert!(status.success(), "mkfifo");
+        fs::write(host.dir.join("plain"), "++").expect("plain file");
+        // Held open for the run: a fifo keeps its bytes only while open.
+        let mut jobserver = fs::OpenOptions::new()
+            .read(true)
+            .write(true)
+            .custom_flags(O_NONBLOCK)
+            .open(&fifo)
+            .expect("open the fifo");
+        jobserver.write_all(&b"abc"[..slots]).expect("slots");
+        host.set(
+            "CARGO_MAKEFLAGS",
+            format!(
+                "-j --jobserver-fds=8,9 --jobserver-auth=fifo:{}",
+                host.dir.join(pipe).display()
+            ),
+        );
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+
+        let text = fs::read_to_string(&log).expect("the compiler ran");
+        let mut compiled: Vec<String> = text
+            .lines()
+            .map(|l| Path::new(l).file_name().expect("source").to_string_lossy().into_owned())
+            .collect();
+        compiled.sort_unstable();
+        assert_eq!(compiled, sources, "{name}: sources compiled");
+        let mut archived = vec!["crs".to_string(), run.out("libtandril_core.a")];
+        if sources == HALVES {
+            archived.extend([run.out("tandril_syntax.o"), run.out("tandril_derive.o")]);
+        } else {
+            archived.push(run.out("tandril_core.o"));
+        }
+        assert_eq!(run.args("ar"), archived, "{name}: archived");
+        let mut back = Vec::new();
+        let mut byte = [0u8];
+        while let Ok(1) = jobserver.read(&mut byte) {
+            back.push(byte[0]);
+        }
+        back.sort_unstable();
+        assert_eq!(back, &b"abc"[..slots], "{name}: slots given back");
+        assert_eq!(
+            fs::read_to_string(host.dir.join("plain")).expect("plain"),
+            "++",
+            "{name}: plain file"
+        );
+    }
+}

@@ -1,0 +1,136 @@
+//! A job slot borrowed from the jobserver that cargo hands a build script
+//! (`CARGO_MAKEFLAGS`), so that the core compiles as two processes when the
+//! build has a slot to spare and as one when it has none (`-j1`, or a build
+//! busy with other crates). A slot is only taken when free at once, never
+//! waited for, and goes back when the compiles are done.
+//!
+//! Linux only: the jobserver's pipe is opened again through `/proc/self/fd`,
+//! non-blocking, which std can do without unsafe code and without touching
+//! the blocking mode of the descriptor cargo shares.
+
+use std::fs::File;
+
+pub struct Slot {
+    token: [u8; 1],
+    pipe: File,
+}
+
+impl Drop for Slot {
+    fn drop(&mut self) {
+        // A slot not given back is lost to the whole build.
+        use std::io::Write;
+        let _ = self.pipe.write_all(&self.token);
+    }
+}
+
+/// A slot if one is free now; none without a jobserver.
+#[cfg(target_os = "linux")]
+pub fn borrow_slot() -> Option<Slot> {
+    use std::io::Read;
+    // Where O_NONBLOCK is the generic 0o4000 (not on MIPS or SPARC).
+    if !cfg!(any(
+        target_arch = "x86_64",
+        target_arch = "x86",
+        target_arch = "aarch64",
+        target_arch = "arm",
+        target_arch = "riscv64",
+        target_arch = "powerpc64",
+        target_arch = "s390x",
+        target_arch = "loongarch64"
+    )) {
+        return None;
+    }
+    let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
+    let (read_path, write_path) = pipe_paths(&flags)?;
+    // Both ends, checked to be one pipe, before the slot is taken: stale
+    // flags may name descriptors that are something else by now.
+    let mut reader = open_pipe(&read_path, false)?;
+    let writer = open_pipe(&write_path, true)?;
+    if !same_file(&reader, &writer) {
+        return None;
+    }
+    let mut token = [0u8];
+    match reader.read(&mut token) {
+        Ok(1) => Some(Slot { token, pipe: writer }),
+        _ => None,
+    }
+}
+
+#[cfg(not(target_os = "linux"))]
+pub fn borrow_slot() -> Option<Slot> {
+    None
+}
+
+/// The pipe's two ends: `R,W` descriptors, or a `fifo:PATH`. The last
+/// `--jobserver-auth` counts, as make reads it; `--jobserver-fds` is its
+/// older name.
+#[cfg(target_os = "linux")]
+fn pipe_paths(flags: &str) -> Option<(String, String)> {
+    let mut auth = None;
+    let mut older = None;
+    let bytes = flags.as_bytes();
+    let mut start = 0;
+    for end in 0..=bytes.len() {
+        if end < bytes.len() && bytes[end] != b' ' {
+            continue;
+        }
+        let word = &flags[start..end];
+        start = end + 1;
+        if let Some(value) = word.strip_prefix("--jobserver-auth=") {
+            auth = Some(value);
+        } else if let Some(value) = word.strip_prefix("--jobserver-fds=") {
+            older = Some(value);
+        }
+    }
+    let auth = match auth {
+        Some(auth) => auth,
+        None => older?,
+    };
+    if let Some(path) = auth.strip_prefix("fifo:") {
+        return Some((path.to_string(), path.to_string()));
+    }
+    // Two descriptor numbers and a comma.
+    let mut comma = 0;
+    for (i, b) in auth.bytes().enumerate() {
+        if b == b',' && comma == 0 && i > 0 {
+            comma = i;
+        } else if !b.is_ascii_digit() {
+            return None;
+        }
+    }
+    if comma == 0 || comma + 1 == auth.len() {
+        return None;
+    }
+    Some((
+        format!("/proc/self/fd/{}", &auth[..comma]),
+        format!("/proc/self/fd/{}", &auth[comma + 1..]),
+    ))
+}
+
+/// Opens a pipe end non-blocking; anything that is not a pipe is refused.
+#[cfg(target_os = "linux")]
+fn open_pipe(path: &str, write: bool) -> Option<File> {
+    use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+    // O_NONBLOCK on the architectures `borrow_slot` allows.
+    const O_NONBLOCK: i32 = 0o4000;
+    let file = std::fs::OpenOptions::new()
+        .read(!write)
+        .write(write)
+        .custom_flags(O_NONBLOCK)
+        .open(path)
+        .ok()?;
+    if file.metadata().ok()?.file_type().is_fifo() {
+        Some(file)
+    } else {
+        None
+    }
+}
+
+#[cfg(target_os = "linux")]
+fn same_file(a: &File, b: &File) -> bool {
+    use std::os::unix::fs::MetadataExt;
+    match (a.metadata(), b.metadata()) {
+        (Ok(a), Ok(b)) => a.dev() == b.dev() && a.ino() == b.ino(),
+        _ => false,
+    }
+}
