@@ -1,7 +1,8 @@
 //! Compiles the C++ core, one translation unit (`core/core.cc`), with the
 //! host's C++ compiler and archives it for the linker: two processes, no
 //! probe beforehand. While cargo's jobserver has a slot free (see
-//! `build_jobs.rs`), the unit's two halves compile at once instead. The variables are read as the `cc` crate reads them
+//! `build_jobs.rs`), the unit's two halves compile at once instead. The
+//! variables are read as the `cc` crate reads them
 //! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
 //! other native crates builds this one too. On an MSVC host the tools that
 //! no variable names are found by `build_msvc.rs`, compiled only on Windows
