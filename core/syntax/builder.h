@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "syntax/text_arena.h"
 #include "syntax/text_view.h"
@@ -26,6 +27,16 @@ class builder {
   /// Opens a group, `sp` its span and its closing delimiter's; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
+  /// Fixed tokens at the call site, written as text: words separated by one
+  /// space. A word that starts with a letter or `_` is an identifier, one
+  /// that starts with a digit, `"` or `r"` a literal (a quoted one runs to
+  /// its closing quote, spaces included), `'name` a lifetime; `(`, `[` and
+  /// `{` open a group and `)`, `]` and `}` close the innermost one; any
+  /// other word is a punctuation form, as for `punct`. `script` must outlive
+  /// the stream (a string literal). A generator's fixed layout is data this
+  /// way rather than a call per token, and a script written again is a copy
+  /// of the tokens it wrote the first time.
+  builder& tokens(const char* script);
   /// A literal token from its source text, which must outlive the stream.
   builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
@@ -55,11 +66,31 @@ class builder {
 
  private:
   token& push(token_kind kind, span sp);
+  void interpret(const char* script);
+
+  // What a script wrote, to be copied when it is written again: the groups
+  // it closes before its first token, its tokens, and the groups it leaves
+  // open (offsets into its tokens). A script that does otherwise is not kept.
+  struct script_copy {
+    const char* script = nullptr;
+    bool replayable = false;
+    std::uint32_t leading_closes = 0;
+    std::uint32_t open_count = 0;
+    std::size_t at = 0;
+    std::size_t count = 0;
+    std::uint32_t opens[4] = {};
+  };
+  // An open-addressed table by the script's address, never more than
+  // three quarters full; the derive writes a few dozen scripts.
+  static constexpr std::size_t script_slots = 64;
+  script_copy& slot_of(const char* script);
 
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
   pod_vector<tree_repeat> repeats_;
+  script_copy scripts_[script_slots];
+  std::size_t scripts_kept_ = 0;
 };
 
 }  // namespace tandril

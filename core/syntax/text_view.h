@@ -15,7 +15,9 @@ class text_view {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  constexpr text_view() = default;
+  // Written out so that it can be inlined: every token holds a text_view,
+  // and at -O0 a defaulted constructor is a call per token made.
+  TANDRIL_ALWAYS_INLINE constexpr text_view() {}
   TANDRIL_ALWAYS_INLINE constexpr text_view(const char* text, std::size_t size)
       : data_(text), size_(size) {}
   /// A NUL-terminated text, such as a string literal.

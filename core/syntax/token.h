@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/always_inline.h"
 #include "syntax/pod_vector.h"
 #include "syntax/text_view.h"
 
@@ -25,6 +26,10 @@ using span = std::uint32_t;
 inline constexpr span call_site = 0;
 
 struct token {
+  // Written out so that it can be inlined: at -O0 the implicit constructor
+  // is a call for every token the core makes.
+  TANDRIL_ALWAYS_INLINE constexpr token() {}
+
   token_kind kind = token_kind::ident;
   delimiter delim = delimiter::none;                   // groups only
   tandril::spacing spacing = tandril::spacing::alone;  // punctuation only
