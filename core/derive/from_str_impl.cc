@@ -10,7 +10,8 @@ std::size_t write_from_str_impl(builder& b, const variant_model& m) {
   //   fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {
   //     match s {
   b.tokens("impl :: std :: str :: FromStr for").copy(m.name);
-  b.tokens("{ type Err = String ; fn from_str ( s : & str ) -> :: std :: result :: Result < Self ,");
+  b.tokens(
+      "{ type Err = String ; fn from_str ( s : & str ) -> :: std :: result :: Result < Self ,");
   b.tokens(m.has_err_variant ? "< Self as :: std :: str :: FromStr >" : "Self");
   b.tokens(":: Err > { match s {");
 

@@ -66,8 +66,7 @@ builder& builder::punct(text_view form, span sp) {
 builder::script_copy& builder::slot_of(const char* script) {
   const auto address = reinterpret_cast<std::uintptr_t>(script);
   std::size_t i = (address ^ (address >> 6)) % script_slots;
-  while (scripts_[i].script != nullptr && scripts_[i].script != script)
-    i = (i + 1) % script_slots;
+  while (scripts_[i].script != nullptr && scripts_[i].script != script) i = (i + 1) % script_slots;
   return scripts_[i];
 }
 
