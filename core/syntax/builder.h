@@ -61,8 +61,11 @@ class builder {
   builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
-  /// The trees written by `repeat`, in output order.
-  const pod_vector<tree_repeat>& repeats() const { return repeats_; }
+  /// The trees written by `repeat`, in output order, handed over: moved
+  /// rather than copied, which would compile a copy of the list's type too.
+  pod_vector<tree_repeat> take_repeats() {
+    return static_cast<pod_vector<tree_repeat>&&>(repeats_);
+  }
 
  private:
   token& push(token_kind kind, span sp);

@@ -65,6 +65,10 @@ class text_view {
     return a.size_ == b.size_ && same(a.data_, b.data_, a.size_);
   }
   friend constexpr bool operator!=(text_view a, text_view b) { return !(a == b); }
+  // Against a string literal: one function for every length, where the
+  // templates below would be compiled once per array size.
+  friend constexpr bool operator==(text_view a, const char* b) { return a == text_view(b); }
+  friend constexpr bool operator!=(text_view a, const char* b) { return !(a == text_view(b)); }
   // The same against any other text, without a conversion, so that a
   // standard type's own comparison (which would convert this one) never ties.
   template <class S, class = decltype(text_view(static_cast<const S*>(nullptr)[0]))>
