@@ -20,9 +20,10 @@ class text_view {
   TANDRIL_ALWAYS_INLINE constexpr text_view() {}
   TANDRIL_ALWAYS_INLINE constexpr text_view(const char* text, std::size_t size)
       : data_(text), size_(size) {}
-  /// A NUL-terminated text, such as a string literal.
-  TANDRIL_ALWAYS_INLINE constexpr text_view(const char* text)
-      : data_(text), size_(length(text)) {}  // NOLINT
+  /// A NUL-terminated text, such as a string literal. Not forced inline:
+  /// the core makes one from a literal at hundreds of places, and inlining
+  /// each costs the crate's compile more than the calls cost an expansion.
+  constexpr text_view(const char* text) : data_(text), size_(length(text)) {}  // NOLINT
   /// Any string type's text: `std::string_view`, `std::string`.
   template <class S,
             class = decltype(static_cast<const char*>(static_cast<const S*>(nullptr)->data())),
@@ -98,7 +99,7 @@ class text_view {
  private:
   TANDRIL_ALWAYS_INLINE static constexpr std::size_t length(const char* text) {
 #if defined(__GNUC__) || defined(__clang__)
-    return __builtin_strlen(text);  // a constant for a literal, even at -O0
+    return __builtin_strlen(text);  // the library strlen, or a constant in a constant expression
 #else
     std::size_t n = 0;
     while (text[n] != '\0') ++n;
