@@ -2,6 +2,8 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include <cstring>
+
 #include "syntax/errors.h"
 #include "syntax/size_math.h"
 #include "syntax/string_literal.h"
@@ -63,20 +65,13 @@ builder& builder::punct(text_view form, span sp) {
   return *this;
 }
 
-builder::script_copy& builder::slot_of(const char* script) {
-  const auto address = reinterpret_cast<std::uintptr_t>(script);
-  std::size_t i = (address ^ (address >> 6)) % script_slots;
-  while (scripts_[i].script != nullptr && scripts_[i].script != script) i = (i + 1) % script_slots;
-  return scripts_[i];
-}
-
 builder& builder::tokens(const char* script) {
   script_copy& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
     for (std::uint32_t k = 0; k < kept.leading_closes; ++k) close();
     const std::size_t at = out_.size();
     token* copy = out_.append_uninitialized(kept.count);
-    detail::move_bytes(copy, out_.data() + kept.at, kept.count, sizeof(token));
+    std::memcpy(copy, out_.data() + kept.at, kept.count * sizeof(token));
     for (std::uint32_t k = 0; k < kept.open_count; ++k) open_.push_back(at + kept.opens[k]);
     return *this;
   }

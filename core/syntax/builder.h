@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/always_inline.h"
 #include "syntax/text_arena.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
@@ -86,7 +87,13 @@ class builder {
   // An open-addressed table by the script's address, never more than
   // three quarters full; the derive writes a few dozen scripts.
   static constexpr std::size_t script_slots = 64;
-  script_copy& slot_of(const char* script);
+  TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
+    const auto address = reinterpret_cast<std::uintptr_t>(script);
+    std::size_t i = (address ^ (address >> 6)) % script_slots;
+    while (scripts_[i].script != nullptr && scripts_[i].script != script)
+      i = (i + 1) % script_slots;
+    return scripts_[i];
+  }
 
   token_stream& out_;
   text_arena& texts_;

@@ -87,7 +87,7 @@ class pod_vector {
   }
   /// `count` more elements at the end, uninitialised, for the caller to
   /// write at once; returns the first.
-  T* append_uninitialized(std::size_t count) {
+  TANDRIL_ALWAYS_INLINE T* append_uninitialized(std::size_t count) {
     if (count > static_cast<std::size_t>(-1) - b_.size) throw std::bad_alloc();
     reserve(b_.size + count);
     T* at = data() + b_.size;
