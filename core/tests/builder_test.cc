@@ -1,5 +1,6 @@
 // The builder's token scripts: each word makes the tokens its call would, and
-// a script written again (a copy of its first tokens) writes the same.
+// a script written again (a copy of its first tokens) writes the same. And
+// the token model's test of a punctuation character against its list.
 #include <gtest/gtest.h>
 
 #include "syntax/builder.h"
@@ -72,6 +73,13 @@ TEST(builder_scripts, refuse_what_no_generator_may_write) {
     text_arena texts;
     builder b(out, texts);
     EXPECT_THROW(b.tokens(script), internal_error) << script;
+  }
+}
+
+TEST(token_model, a_punctuation_character_is_one_of_the_list) {
+  for (int c = -128; c < 128; ++c) {
+    const char ch = static_cast<char>(c);
+    EXPECT_EQ(is_punct_char(ch), ch != '\0' && punct_chars.find(ch) != text_view::npos) << c;
   }
 }
 
