@@ -88,7 +88,10 @@ class builder {
   // three quarters full; the derive writes a few dozen scripts.
   static constexpr std::size_t script_slots = 64;
   TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
-    const auto address = reinterpret_cast<std::uintptr_t>(script);
+    // As std::size_t: as wide as a pointer on every host rustc runs on, and
+    // the compiler's own type, unlike `uintptr_t`, which the C library's
+    // headers define (`unsigned long`, 32 bits in MSVC's model).
+    const auto address = reinterpret_cast<std::size_t>(script);
     std::size_t i = (address ^ (address >> 6)) % script_slots;
     while (scripts_[i].script != nullptr && scripts_[i].script != script)
       i = (i + 1) % script_slots;
