@@ -66,6 +66,7 @@ builder& builder::punct(text_view form, span sp) {
 }
 
 builder& builder::tokens(const char* script) {
+  if (script == nullptr) throw internal_error("token script missing");
   script_copy& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
     for (std::uint32_t k = 0; k < kept.leading_closes; ++k) close();

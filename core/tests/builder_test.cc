@@ -67,12 +67,13 @@ TEST(builder_scripts, refuse_what_no_generator_may_write) {
       "\"open",  // a literal without its closing quote
       ")",       // a close without an open
       "'",       // a lifetime without its name
+      nullptr,   // no script at all
   };
   for (const char* script : bad) {
     token_stream out;
     text_arena texts;
     builder b(out, texts);
-    EXPECT_THROW(b.tokens(script), internal_error) << script;
+    EXPECT_THROW(b.tokens(script), internal_error) << (script != nullptr ? script : "(null)");
   }
 }
 
