@@ -13,6 +13,8 @@
 
 namespace tandril {
 
+/// Writes tokens at the end of `out`, which only this builder changes while
+/// it lives: a script written again is copied from where it was written.
 class builder {
  public:
   builder(token_stream& out, text_arena& texts) : out_(out), texts_(texts) {}
