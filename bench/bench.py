@@ -1105,13 +1105,19 @@ def cxx_command(opt, src, obj):
 
 
 def build_rs_level():
-    """The optimisation flag that build.rs passes before CXXFLAGS, if it can be read."""
+    """The optimisation flag that build.rs passes before CXXFLAGS in cargo's
+    dev profile (OPT_LEVEL 0), if it can be read: the GNU flag it maps "0" to,
+    or the fallback of that mapping, or else the only flag it names."""
     try:
         with open(os.path.join(SNAPSHOT, "build.rs")) as f:
-            found = re.findall(r'"(-O[0-3sz]?)"', f.read())
+            text = f.read()
     except OSError:
         return None
-    return found[0] if found else None
+    m = re.search(r'"0"\s*=>\s*"(-O[0-3sz]?)"', text) or re.search(r'_\s*=>\s*"(-O[0-3sz]?)"', text)
+    if m:
+        return m.group(1)
+    found = re.findall(r'"(-O[0-3sz]?)"', text)
+    return found[0] if len(set(found)) == 1 else None
 
 
 def cxx_alone(opt):

@@ -46,49 +46,80 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   return TANDRIL_FAILED;
 }
 
+// The first token at or after `after` where a repeat from `next` on has its
+// source, or where the repeat `next` writes its copy.
+std::size_t next_event(const pod_vector<tree_repeat>& repeats, std::size_t next,
+                       std::size_t after) {
+  std::size_t at = next < repeats.size() ? repeats[next].to : static_cast<std::size_t>(-1);
+  for (std::size_t k = next; k < repeats.size(); ++k)
+    if (repeats[k].from >= after && repeats[k].from < at) at = repeats[k].from;
+  return at;
+}
+
 // The output's records, each repeated tree sent as one TANDRIL_COPY record
 // of the group it repeats: the host then builds that group once. Group sizes
-// count records, so they are set as each group ends.
+// count records, so they are set as each group ends. Written for -O0, where
+// every expression goes through memory: one comparison per token tells
+// whether anything but a plain record is due (a group ends, a repeat's
+// source or copy starts), and records are written in place.
 void encode(output_storage& s) {
   const token_stream& ts = s.result.tokens;
   const pod_vector<tree_repeat>& repeats = s.result.repeats;
-  pod_vector<tandril_token>& records = s.records;
-  records.reserve(ts.size());
+  const std::size_t n = ts.size();
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  // Never more records than tokens: a copy record stands for a whole tree.
+  tandril_token* const records = s.records.append_uninitialized(n);
+  std::size_t written = 0;
   struct open_group {
     std::size_t record;
     std::size_t token_end;
   };
   pod_vector<open_group> open;
+  std::size_t group_end = none;           // where the innermost open group ends
   pod_vector<std::size_t> source_record;  // per repeat: its source's record, once written
   source_record.resize(repeats.size());
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
   for (std::size_t& r : source_record) r = none;
   std::size_t next = 0;  // the next repeat, in output order
+  std::size_t event = next_event(repeats, next, 0);
   for (std::size_t i = 0;;) {
-    while (!open.empty() && open.back().token_end == i) {
+    while (i == group_end) {
       const std::size_t at = open.back().record;
-      records[at].size = record_count(records.size() - at - 1);
+      records[at].size = record_count(written - at - 1);
       open.pop_back();
+      group_end = open.empty() ? none : open.back().token_end;
     }
-    if (i == ts.size()) break;
-    for (std::size_t k = next; k < repeats.size(); ++k)
-      if (repeats[k].from == i) source_record[k] = records.size();
-    if (next < repeats.size() && repeats[next].to == i) {
-      const std::size_t source = source_record[next++];
-      if (source != none && ts[i].kind == token_kind::group) {
-        tandril_token& r = records.emplace_back();
-        r.kind = TANDRIL_COPY;
-        r.span = ts[i].sp;
-        r.size = record_count(source);
-        records[source].copied = 1;
-        i = tree_end(ts, i);
-        continue;
+    if (i == n) break;
+    const token& t = ts[i];
+    if (i == event) {
+      for (std::size_t k = next; k < repeats.size(); ++k)
+        if (repeats[k].from == i) source_record[k] = written;
+      if (next < repeats.size() && repeats[next].to == i) {
+        const std::size_t source = source_record[next++];
+        if (source != none && t.kind == token_kind::group) {
+          tandril_token& r = records[written++];
+          r = tandril_token{};
+          r.kind = TANDRIL_COPY;
+          r.span = t.sp;
+          r.size = record_count(source);
+          records[source].copied = 1;
+          i = tree_end(ts, i);
+          event = next_event(repeats, next, i);
+          continue;
+        }
       }
+      event = next_event(repeats, next, i + 1);
     }
-    records.push_back(to_record(ts[i]));
-    if (ts[i].kind == token_kind::group) open.push_back({records.size() - 1, tree_end(ts, i)});
+    tandril_token& r = records[written];
+    r = tandril_token{};
+    write_record(r, t);
+    if (t.kind == token_kind::group) {
+      group_end = i + 1 + t.size;
+      open.push_back({written, group_end});
+    }
+    ++written;
     ++i;
   }
+  s.records.resize(written);
 }
 
 // Two hooks through which test builds make the core fail in chosen ways: an

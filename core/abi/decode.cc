@@ -11,8 +11,12 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
   token_stream ts;
   ts.reserve(count);
   pod_vector<std::size_t> group_ends;  // end index of each open group
+  std::size_t group_end = count;       // the innermost one's, kept at hand
   for (std::size_t i = 0; i < count; ++i) {
-    while (!group_ends.empty() && group_ends.back() == i) group_ends.pop_back();
+    while (group_end == i) {
+      group_ends.pop_back();
+      group_end = group_ends.empty() ? count : group_ends.back();
+    }
     const tandril_token& r = records[i];
     if (r.span >= span_count) throw bad_records("span index out of range");
     token& t = ts.emplace_back();
@@ -20,14 +24,14 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
     switch (r.kind) {
       case TANDRIL_GROUP: {
         if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
-        std::size_t limit = group_ends.empty() ? count : group_ends.back();
-        if (r.size >= limit - i) throw bad_records("group size out of range");
+        if (r.size >= group_end - i) throw bad_records("group size out of range");
         if (r.span_close >= span_count) throw bad_records("span index out of range");
         t.kind = token_kind::group;
         t.close = r.span_close;
         t.delim = static_cast<delimiter>(r.flag);
         t.size = r.size;
-        group_ends.push_back(i + 1 + r.size);
+        group_end = i + 1 + r.size;
+        group_ends.push_back(group_end);
         continue;
       }
       case TANDRIL_PUNCT:

@@ -7,12 +7,14 @@
 #include <cstdint>
 
 #include "abi/tandril.h"
+#include "syntax/always_inline.h"
 #include "syntax/token.h"
 
 namespace tandril {
 
-inline tandril_token to_record(const token& t) {
-  tandril_token r{};
+/// Writes `t` into `r`, which is zeroed: in place, as the ABI's output is
+/// encoded, since at -O0 a record returned by value is a call and a copy.
+TANDRIL_ALWAYS_INLINE void write_record(tandril_token& r, const token& t) {
   r.span = t.sp;
   switch (t.kind) {
     case token_kind::group:
@@ -33,6 +35,11 @@ inline tandril_token to_record(const token& t) {
       r.text_len = t.text.size();
       break;
   }
+}
+
+inline tandril_token to_record(const token& t) {
+  tandril_token r{};
+  write_record(r, t);
   return r;
 }
 

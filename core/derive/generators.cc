@@ -18,8 +18,8 @@ std::size_t estimated_token_count(const variant_model& m) {
 
 void write_variant_path(builder& b, const variant_model& m, const unit_variant& v) {
   b.copy(m.name).punct("::").copy(v.name);
-  if (v.written_fields == fields_kind::unnamed) b.open(delimiter::parenthesis).close();
-  if (v.written_fields == fields_kind::named) b.open(delimiter::brace).close();
+  if (v.written_fields == fields_kind::unnamed) b.tokens("( )");
+  if (v.written_fields == fields_kind::named) b.tokens("{ }");
 }
 
 void write_value(builder& b, const variant_model& m, const valid_value& v) {
@@ -38,10 +38,6 @@ std::size_t write_value_list(builder& b, const variant_model& m) {
   }
   b.close();
   return at;
-}
-
-void write_std_path(builder& b, const char* module, const char* name) {
-  b.punct("::").ident("std").punct("::").ident(module).punct("::").ident(name);
 }
 
 }  // namespace tandril

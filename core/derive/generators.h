@@ -38,7 +38,4 @@ void write_value(builder& b, const variant_model& m, const valid_value& v);
 /// `,`, in brackets. Returns the index of the bracket group.
 std::size_t write_value_list(builder& b, const variant_model& m);
 
-/// `::std::` followed by `module::name`, as generated code names the standard library.
-void write_std_path(builder& b, const char* module, const char* name);
-
 }  // namespace tandril

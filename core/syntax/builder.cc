@@ -2,6 +2,8 @@
 // derive ever creates; anything else is a bug in a generator.
 #include "syntax/builder.h"
 
+#include <cstring>
+
 #include "syntax/errors.h"
 #include "syntax/size_math.h"
 #include "syntax/string_literal.h"
@@ -60,6 +62,76 @@ builder& builder::punct(text_view form, span sp) {
     t.ch = form[i];
     t.spacing = i + 1 < n ? spacing::joint : spacing::alone;
   }
+  return *this;
+}
+
+builder& builder::tokens(const char* script) {
+  if (script == nullptr) throw internal_error("token script missing");
+  script_copy& kept = slot_of(script);
+  if (kept.script == script && kept.replayable) {
+    for (std::uint32_t k = 0; k < kept.leading_closes; ++k) close();
+    const std::size_t at = out_.size();
+    token* copy = out_.append_uninitialized(kept.count);
+    std::memcpy(copy, out_.data() + kept.at, kept.count * sizeof(token));
+    for (std::uint32_t k = 0; k < kept.open_count; ++k) open_.push_back(at + kept.opens[k]);
+    return *this;
+  }
+  const std::size_t before = out_.size();
+  std::size_t floor = open_.size();
+  std::uint32_t leading_closes = 0;
+  const bool new_script = kept.script == nullptr && scripts_kept_ < script_slots * 3 / 4;
+  bool replayable = new_script;
+  for (const char* p = script; *p != '\0';) {
+    const char* word = p;
+    const bool quoted = *p == '"' || (p[0] == 'r' && p[1] == '"');
+    if (quoted) {
+      p += *p == 'r' ? 2 : 1;
+      while (*p != '"')
+        if (*p++ == '\0') throw internal_error("unterminated literal in a token script");
+      ++p;
+    } else {
+      while (*p != ' ' && *p != '\0') ++p;
+    }
+    const text_view w(word, static_cast<std::size_t>(p - word));
+    if (*p == ' ') ++p;
+    const char c = w.empty() ? '\0' : w[0];
+    if (quoted || (c >= '0' && c <= '9')) {
+      literal(w);
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+      ident(w);
+    } else if (c == '\'' && w.size() > 1) {
+      lifetime(w.substr(1));
+    } else if (w.size() == 1 && (c == '(' || c == '[' || c == '{')) {
+      open(c == '(' ? delimiter::parenthesis : c == '[' ? delimiter::bracket : delimiter::brace);
+    } else if (w.size() == 1 && (c == ')' || c == ']' || c == '}')) {
+      // A group opened before the script: closed first, or the script is
+      // not a plain copy when written again.
+      if (open_.size() <= floor) {
+        if (out_.size() == before) {
+          ++leading_closes;
+          --floor;
+        } else {
+          replayable = false;
+        }
+      }
+      close();
+    } else {
+      punct(w);
+    }
+  }
+  const std::size_t left_open = open_.size() - floor;
+  if (left_open > sizeof kept.opens / sizeof kept.opens[0]) replayable = false;
+  if (!new_script) return *this;
+  kept.script = script;
+  ++scripts_kept_;
+  if (!replayable) return *this;
+  kept.replayable = true;
+  kept.leading_closes = leading_closes;
+  kept.at = before;
+  kept.count = out_.size() - before;
+  kept.open_count = static_cast<std::uint32_t>(left_open);
+  for (std::size_t k = 0; k < left_open; ++k)
+    kept.opens[k] = static_cast<std::uint32_t>(open_[floor + k] - before);
   return *this;
 }
 

@@ -4,13 +4,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "syntax/always_inline.h"
 #include "syntax/text_arena.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
 
 namespace tandril {
 
+/// Writes tokens at the end of `out`, which only this builder changes while
+/// it lives: a script written again is copied from where it was written.
 class builder {
  public:
   builder(token_stream& out, text_arena& texts) : out_(out), texts_(texts) {}
@@ -26,6 +30,16 @@ class builder {
   /// Opens a group, `sp` its span and its closing delimiter's; every open needs its close.
   builder& open(delimiter d, span sp = call_site);
   builder& close();
+  /// Fixed tokens at the call site, written as text: words separated by one
+  /// space. A word that starts with a letter or `_` is an identifier, one
+  /// that starts with a digit, `"` or `r"` a literal (a quoted one runs to
+  /// its closing quote, spaces included), `'name` a lifetime; `(`, `[` and
+  /// `{` open a group and `)`, `]` and `}` close the innermost one; any
+  /// other word is a punctuation form, as for `punct`. `script` must outlive
+  /// the stream (a string literal). A generator's fixed layout is data this
+  /// way rather than a call per token, and a script written again is a copy
+  /// of the tokens it wrote the first time.
+  builder& tokens(const char* script);
   /// A literal token from its source text, which must outlive the stream.
   builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
@@ -50,16 +64,48 @@ class builder {
   builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
-  /// The trees written by `repeat`, in output order.
-  const pod_vector<tree_repeat>& repeats() const { return repeats_; }
+  /// The trees written by `repeat`, in output order, handed over: moved
+  /// rather than copied, which would compile a copy of the list's type too.
+  pod_vector<tree_repeat> take_repeats() {
+    return static_cast<pod_vector<tree_repeat>&&>(repeats_);
+  }
 
  private:
   token& push(token_kind kind, span sp);
+  void interpret(const char* script);
+
+  // What a script wrote, to be copied when it is written again: the groups
+  // it closes before its first token, its tokens, and the groups it leaves
+  // open (offsets into its tokens). A script that does otherwise is not kept.
+  struct script_copy {
+    const char* script = nullptr;
+    bool replayable = false;
+    std::uint32_t leading_closes = 0;
+    std::uint32_t open_count = 0;
+    std::size_t at = 0;
+    std::size_t count = 0;
+    std::uint32_t opens[4] = {};
+  };
+  // An open-addressed table by the script's address, never more than
+  // three quarters full; the derive writes a few dozen scripts.
+  static constexpr std::size_t script_slots = 64;
+  TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
+    // As std::size_t: as wide as a pointer on every host rustc runs on, and
+    // the compiler's own type, unlike `uintptr_t`, which the C library's
+    // headers define (`unsigned long`, 32 bits in MSVC's model).
+    const auto address = reinterpret_cast<std::size_t>(script);
+    std::size_t i = (address ^ (address >> 6)) % script_slots;
+    while (scripts_[i].script != nullptr && scripts_[i].script != script)
+      i = (i + 1) % script_slots;
+    return scripts_[i];
+  }
 
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
   pod_vector<tree_repeat> repeats_;
+  script_copy scripts_[script_slots];
+  std::size_t scripts_kept_ = 0;
 };
 
 }  // namespace tandril

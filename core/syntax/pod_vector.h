@@ -71,13 +71,28 @@ class pod_vector {
     if (n > b_.capacity) detail::grow(b_, sizeof(T), n);
   }
   /// A new value-initialised element at the end.
+  // Elements are written by plain assignment: the storage comes from
+  // `operator new`, in which a trivially copyable element exists once it is
+  // written, and at -O0 placement new would be a call per element.
   TANDRIL_ALWAYS_INLINE T& emplace_back() {
     reserve(b_.size + 1);
-    return *::new (static_cast<void*>(data() + b_.size++)) T();
+    T& at = data()[b_.size++];
+    at = T();
+    return at;
   }
   TANDRIL_ALWAYS_INLINE void push_back(const T& value) {
     const T copy = value;  // `value` may live in the storage that grows
-    emplace_back() = copy;
+    reserve(b_.size + 1);
+    data()[b_.size++] = copy;
+  }
+  /// `count` more elements at the end, uninitialised, for the caller to
+  /// write at once; returns the first.
+  TANDRIL_ALWAYS_INLINE T* append_uninitialized(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) - b_.size) throw std::bad_alloc();
+    reserve(b_.size + count);
+    T* at = data() + b_.size;
+    b_.size += count;
+    return at;
   }
   TANDRIL_ALWAYS_INLINE void pop_back() { --b_.size; }
   TANDRIL_ALWAYS_INLINE void clear() { b_.size = 0; }

@@ -15,12 +15,15 @@ class text_view {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  constexpr text_view() = default;
+  // Written out so that it can be inlined: every token holds a text_view,
+  // and at -O0 a defaulted constructor is a call per token made.
+  TANDRIL_ALWAYS_INLINE constexpr text_view() {}
   TANDRIL_ALWAYS_INLINE constexpr text_view(const char* text, std::size_t size)
       : data_(text), size_(size) {}
-  /// A NUL-terminated text, such as a string literal.
-  TANDRIL_ALWAYS_INLINE constexpr text_view(const char* text)
-      : data_(text), size_(length(text)) {}  // NOLINT
+  /// A NUL-terminated text, such as a string literal. Not forced inline:
+  /// the core makes one from a literal at hundreds of places, and inlining
+  /// each costs the crate's compile more than the calls cost an expansion.
+  constexpr text_view(const char* text) : data_(text), size_(length(text)) {}  // NOLINT
   /// Any string type's text: `std::string_view`, `std::string`.
   template <class S,
             class = decltype(static_cast<const char*>(static_cast<const S*>(nullptr)->data())),
@@ -63,6 +66,10 @@ class text_view {
     return a.size_ == b.size_ && same(a.data_, b.data_, a.size_);
   }
   friend constexpr bool operator!=(text_view a, text_view b) { return !(a == b); }
+  // Against a string literal: one function for every length, where the
+  // templates below would be compiled once per array size.
+  friend constexpr bool operator==(text_view a, const char* b) { return a == text_view(b); }
+  friend constexpr bool operator!=(text_view a, const char* b) { return !(a == text_view(b)); }
   // The same against any other text, without a conversion, so that a
   // standard type's own comparison (which would convert this one) never ties.
   template <class S, class = decltype(text_view(static_cast<const S*>(nullptr)[0]))>
@@ -92,7 +99,7 @@ class text_view {
  private:
   TANDRIL_ALWAYS_INLINE static constexpr std::size_t length(const char* text) {
 #if defined(__GNUC__) || defined(__clang__)
-    return __builtin_strlen(text);  // a constant for a literal, even at -O0
+    return __builtin_strlen(text);  // the library strlen, or a constant in a constant expression
 #else
     std::size_t n = 0;
     while (text[n] != '\0') ++n;

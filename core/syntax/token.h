@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "syntax/always_inline.h"
 #include "syntax/pod_vector.h"
 #include "syntax/text_view.h"
 
@@ -25,6 +26,10 @@ using span = std::uint32_t;
 inline constexpr span call_site = 0;
 
 struct token {
+  // Written out so that it can be inlined: at -O0 the implicit constructor
+  // is a call for every token the core makes.
+  TANDRIL_ALWAYS_INLINE constexpr token() {}
+
   token_kind kind = token_kind::ident;
   delimiter delim = delimiter::none;                   // groups only
   tandril::spacing spacing = tandril::spacing::alone;  // punctuation only
@@ -52,7 +57,38 @@ struct tree_repeat {
 /// and the apostrophe of a lifetime.
 inline constexpr text_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
 
-inline bool is_punct_char(char c) { return c != '\0' && punct_chars.find(c) != text_view::npos; }
+/// Whether `c` is one of `punct_chars`: a switch, as it runs for every
+/// punctuation record the ABI decodes, where a search of the list is a loop
+/// of up to 22 steps at -O0.
+inline bool is_punct_char(char c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
 
 /// The characters around a group's trees in source text; none for `none`.
 inline char open_char(delimiter d) {
