@@ -80,12 +80,17 @@ extern "C" {
 /// another, and the records point into it.
 struct Flat {
     records: Vec<RawToken>,
-    spans: Vec<Span>,
-    /// By span index: the identifier or literal of the input with that span.
-    kept: Vec<Option<Kept>>,
+    /// By span index.
+    spans: Vec<Place>,
     text: String,
     /// The address of `text`, once it is complete.
     text_at: usize,
+}
+
+/// A span of the input, and the identifier or literal of the input with it.
+struct Place {
+    span: Span,
+    kept: Option<Kept>,
 }
 
 /// An input token, and where its text lies in `Flat::text`.
@@ -327,12 +332,13 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        kept: Vec::new(),
         text: String::new(),
         text_at: 0,
     };
-    flat.spans.push(Span::call_site());
-    flat.kept.push(None);
+    flat.spans.push(Place {
+        span: Span::call_site(),
+        kept: None,
+    });
     // Each frame: the trees still to walk, and the record of its group.
     let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
     stack.push((input.into_iter(), usize::MAX));
@@ -359,16 +365,18 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
             text: std::ptr::null(),
             text_len: 0,
         };
-        flat.spans.push(tree.span());
+        let span = tree.span();
         let text_start = flat.text.len();
         match tree {
             TokenTree::Group(group) => {
-                flat.kept.push(None);
+                flat.spans.push(Place { span, kept: None });
                 record.kind = KIND_GROUP;
                 // Where a fault at the end of the group's contents points.
                 record.span_close = index32(flat.spans.len())?;
-                flat.spans.push(group.span_close());
-                flat.kept.push(None);
+                flat.spans.push(Place {
+                    span: group.span_close(),
+                    kept: None,
+                });
                 record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
@@ -378,7 +386,7 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 stack.push((group.stream().into_iter(), flat.records.len()));
             }
             TokenTree::Punct(punct) => {
-                flat.kept.push(None);
+                flat.spans.push(Place { span, kept: None });
                 record.kind = KIND_PUNCT;
                 record.flag = match punct.spacing() {
                     Spacing::Joint => SPACING_JOINT,
@@ -394,11 +402,14 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 };
                 let _ = write!(flat.text, "{}", text_tree);
                 record.text_len = flat.text.len() - text_start;
-                flat.kept.push(Some(Kept {
-                    tree: text_tree,
-                    at: text_start,
-                    len: record.text_len,
-                }));
+                flat.spans.push(Place {
+                    span,
+                    kept: Some(Kept {
+                        tree: text_tree,
+                        at: text_start,
+                        len: record.text_len,
+                    }),
+                });
             }
         }
         flat.records.push(record);
@@ -458,7 +469,7 @@ fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
                 None => return Err(first_fault(records, flat)),
             };
             let mut group = Group::new(delimiter_of(record.flag), trees);
-            group.set_span(flat.spans[record.span as usize]);
+            group.set_span(flat.spans[record.span as usize].span);
             let tree = TokenTree::Group(group);
             if record.copied == 1 {
                 copied.push((at, tree.clone()));
@@ -516,12 +527,14 @@ impl Level {
         made: &mut Made,
     ) -> Option<TokenStream> {
         let mut faulty = false;
+        // Taken from the end, one by one, as the trees come to them.
+        done[self.groups..].reverse();
         let trees = Trees {
             records,
             at: self.start,
             end: self.end,
             left: self.count,
-            groups: done.drain(self.groups..),
+            groups: done,
             copied,
             spans: &flat.spans,
             flat,
@@ -544,9 +557,10 @@ struct Trees<'a> {
     at: usize,
     end: usize,
     left: usize,
-    groups: std::vec::Drain<'a, TokenTree>,
+    /// The level's groups, last first.
+    groups: &'a mut Vec<TokenTree>,
     copied: &'a [(usize, TokenTree)],
-    spans: &'a [Span],
+    spans: &'a [Place],
     flat: &'a Flat,
     made: &'a mut Made,
     faulty: &'a mut bool,
@@ -563,11 +577,11 @@ impl Iterator for Trees<'_> {
         self.left -= 1;
         if record.kind == KIND_GROUP {
             self.at += 1 + record.size as usize;
-            return self.groups.next();
+            return self.groups.pop();
         }
         let i = self.at;
         self.at += 1;
-        let span = self.spans[record.span as usize];
+        let span = self.spans[record.span as usize].span;
         if record.kind == KIND_PUNCT {
             let spacing = if record.flag == SPACING_JOINT {
                 Spacing::Joint
@@ -689,7 +703,7 @@ fn first_fault(records: &[RawToken], flat: &Flat) -> String {
             });
             end = i + 1 + record.size as usize;
         } else if (record.kind == KIND_IDENT || record.kind == KIND_LITERAL) && input_copy(record, flat).is_none() {
-            if let Err(message) = make_token(record, flat.spans[record.span as usize], i) {
+            if let Err(message) = make_token(record, flat.spans[record.span as usize].span, i) {
                 return message;
             }
         }
@@ -710,8 +724,8 @@ fn find_copied(copied: &[(usize, TokenTree)], at: usize) -> Option<TokenTree> {
 /// record also has that token's kind and points at that token's own text.
 /// Cloning it costs no call into the compiler, and it is the token itself.
 fn input_copy(record: &RawToken, flat: &Flat) -> Option<TokenTree> {
-    let kept = match flat.kept.get(record.span as usize) {
-        Some(Some(kept)) => kept,
+    let kept = match flat.spans.get(record.span as usize) {
+        Some(Place { kept: Some(kept), .. }) => kept,
         _ => return None,
     };
     let same_kind = match kept.tree {
@@ -781,7 +795,7 @@ fn plain_string(text: &str) -> Option<&str> {
 /// lexing a literal, which may be a call into the compiler, is done once. A
 /// collision in this direct-mapped table only costs making the token again.
 struct Made {
-    slots: Box<[Slot]>,
+    slots: Vec<Slot>,
     mask: usize,
 }
 
@@ -810,7 +824,7 @@ impl Made {
             });
         }
         Made {
-            slots: slots.into_boxed_slice(),
+            slots,
             mask: (1 << bits) - 1,
         }
     }
