@@ -599,8 +599,11 @@ impl Iterator for Trees<'_> {
             }
             return tree;
         }
-        if let Some(tree) = input_copy(record, self.flat) {
-            return Some(tree);
+        // Span 0, the call site, is no input token's: most records have it.
+        if record.span != 0 {
+            if let Some(tree) = input_copy(record, self.flat) {
+                return Some(tree);
+            }
         }
         if let Some(tree) = self.made.get(record) {
             return Some(tree);
