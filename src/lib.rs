@@ -577,7 +577,11 @@ impl Iterator for Trees<'_> {
         self.left -= 1;
         if record.kind == KIND_GROUP {
             self.at += 1 + record.size as usize;
-            return self.groups.pop();
+            let group = self.groups.pop();
+            if group.is_none() {
+                *self.faulty = true;
+            }
+            return group;
         }
         let i = self.at;
         self.at += 1;
@@ -661,7 +665,10 @@ fn check(records: &[RawToken], i: usize, end: usize, spans: usize) -> Option<&'s
             let copyable = at < i
                 && records[at].kind == KIND_GROUP
                 && records[at].copied == 1
-                && at + 1 + records[at].size as usize <= i;
+                && match (at + 1).checked_add(records[at].size as usize) {
+                    Some(group_end) => group_end <= i,
+                    None => false,
+                };
             if !copyable {
                 return Some("copy of no finished group marked as copied");
             }
@@ -684,6 +691,8 @@ fn check(records: &[RawToken], i: usize, end: usize, spans: usize) -> Option<&'s
 /// walk above makes a group's tokens only at its end, so the first fault it
 /// meets need not be the first record at fault.
 fn first_fault(records: &[RawToken], flat: &Flat) -> String {
+    // Where each group around record `i` ends (`end` of a `Level`, a type
+    // the crate compiles anyway).
     let mut ends: Vec<Level> = Vec::new();
     let mut end = records.len();
     for i in 0..records.len() {
@@ -699,7 +708,7 @@ fn first_fault(records: &[RawToken], flat: &Flat) -> String {
         let record = &records[i];
         if record.kind == KIND_GROUP {
             ends.push(Level {
-                start: i + 1,
+                start: 0,
                 end,
                 groups: 0,
                 count: 0,
