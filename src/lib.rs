@@ -527,14 +527,12 @@ impl Level {
         made: &mut Made,
     ) -> Option<TokenStream> {
         let mut faulty = false;
-        // Taken from the end, one by one, as the trees come to them.
-        done[self.groups..].reverse();
         let trees = Trees {
             records,
             at: self.start,
             end: self.end,
             left: self.count,
-            groups: done,
+            groups: done.drain(self.groups..),
             copied,
             spans: &flat.spans,
             flat,
@@ -557,8 +555,7 @@ struct Trees<'a> {
     at: usize,
     end: usize,
     left: usize,
-    /// The level's groups, last first.
-    groups: &'a mut Vec<TokenTree>,
+    groups: std::vec::Drain<'a, TokenTree>,
     copied: &'a [(usize, TokenTree)],
     spans: &'a [Place],
     flat: &'a Flat,
@@ -577,7 +574,7 @@ impl Iterator for Trees<'_> {
         self.left -= 1;
         if record.kind == KIND_GROUP {
             self.at += 1 + record.size as usize;
-            let group = self.groups.pop();
+            let group = self.groups.next();
             if group.is_none() {
                 *self.faulty = true;
             }
