@@ -757,7 +757,7 @@ BASELINE = os.environ.get("BENCH_BASELINE", "")
 STAGES = ["the C++ core", "binding: flatten", "binding: rebuild", "binding: proc_macro client and Rust library",
           "compiler: proc-macro bridge server", "compiler: the rest", "kernel", "other (libc, allocator, loader)"]
 REBUILD_FNS = ("7rebuild", "10input_copy", "10make_token", "12plain_string", "11find_copied", "11record_text",
-               "4Made")
+               "4Made", "5Level", "5check", "11first_fault", "12delimiter_of", "tandril..Trees")
 
 
 def stage_of(dso, sym):
@@ -768,7 +768,7 @@ def stage_of(dso, sym):
             return STAGES[0]
         if "7tandril7flatten" in sym:
             return STAGES[1]
-        if any("7tandril" + f in sym for f in REBUILD_FNS):
+        if any(("7tandril" + f if f[0].isdigit() else f) in sym for f in REBUILD_FNS):
             return STAGES[2]
         return STAGES[3]
     if "rustc_driver" in dso:

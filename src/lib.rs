@@ -22,9 +22,21 @@ const DELIM_NONE: u8 = 3;
 const SPACING_ALONE: u8 = 0;
 const SPACING_JOINT: u8 = 1;
 const STATUS_OK: c_int = 0;
-/// The characters a punctuation record may hold, as the core's token model
-/// declares them: what `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+/// By byte: whether a punctuation record may hold it, as the core's token
+/// model declares them: what `Punct::new` accepts. A table, as a lookup costs
+/// an index where the binding runs unoptimised.
+const PUNCT_CHARS: [bool; 256] = punct_chars();
+
+const fn punct_chars() -> [bool; 256] {
+    let chars = b"=<>!~+-*/%^&|@.,;:#$?'";
+    let mut table = [false; 256];
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+}
 
 /// One token record, as `core/abi/tandril.h` lays it out (and asserts there).
 #[repr(C)]
@@ -68,10 +80,17 @@ extern "C" {
 /// another, and the records point into it.
 struct Flat {
     records: Vec<RawToken>,
-    spans: Vec<Span>,
-    /// By span index: the identifier or literal of the input with that span.
-    kept: Vec<Option<Kept>>,
+    /// By span index.
+    spans: Vec<Place>,
     text: String,
+    /// The address of `text`, once it is complete.
+    text_at: usize,
+}
+
+/// A span of the input, and the identifier or literal of the input with it.
+struct Place {
+    span: Span,
+    kept: Option<Kept>,
 }
 
 /// An input token, and where its text lies in `Flat::text`.
@@ -313,11 +332,13 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        kept: Vec::new(),
         text: String::new(),
+        text_at: 0,
     };
-    flat.spans.push(Span::call_site());
-    flat.kept.push(None);
+    flat.spans.push(Place {
+        span: Span::call_site(),
+        kept: None,
+    });
     // Each frame: the trees still to walk, and the record of its group.
     let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
     stack.push((input.into_iter(), usize::MAX));
@@ -344,16 +365,18 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
             text: std::ptr::null(),
             text_len: 0,
         };
-        flat.spans.push(tree.span());
+        let span = tree.span();
         let text_start = flat.text.len();
         match tree {
             TokenTree::Group(group) => {
-                flat.kept.push(None);
+                flat.spans.push(Place { span, kept: None });
                 record.kind = KIND_GROUP;
                 // Where a fault at the end of the group's contents points.
                 record.span_close = index32(flat.spans.len())?;
-                flat.spans.push(group.span_close());
-                flat.kept.push(None);
+                flat.spans.push(Place {
+                    span: group.span_close(),
+                    kept: None,
+                });
                 record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
@@ -363,7 +386,7 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 stack.push((group.stream().into_iter(), flat.records.len()));
             }
             TokenTree::Punct(punct) => {
-                flat.kept.push(None);
+                flat.spans.push(Place { span, kept: None });
                 record.kind = KIND_PUNCT;
                 record.flag = match punct.spacing() {
                     Spacing::Joint => SPACING_JOINT,
@@ -379,17 +402,21 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 };
                 let _ = write!(flat.text, "{}", text_tree);
                 record.text_len = flat.text.len() - text_start;
-                flat.kept.push(Some(Kept {
-                    tree: text_tree,
-                    at: text_start,
-                    len: record.text_len,
-                }));
+                flat.spans.push(Place {
+                    span,
+                    kept: Some(Kept {
+                        tree: text_tree,
+                        at: text_start,
+                        len: record.text_len,
+                    }),
+                });
             }
         }
         flat.records.push(record);
     }
     // The buffer is complete and moves no more: point the records into it.
     let bytes = flat.text.as_bytes();
+    flat.text_at = bytes.as_ptr() as usize;
     let mut at = 0;
     for record in &mut flat.records {
         if record.kind == KIND_IDENT || record.kind == KIND_LITERAL {
@@ -410,120 +437,287 @@ fn malformed(at: usize, what: &str) -> String {
 
 /// Rebuilds the core's records into tokens, checking each record first: a
 /// count, size, span index or text that does not hold up fails the derive.
-/// The per-record work is kept plain: the binding is built unoptimised, as
-/// every user's dev build builds it.
+///
+/// The binding is built unoptimised, as every user's dev build builds it, so
+/// the per-record work is kept to what must be done. One walk checks every
+/// record and closes each group at its end, after the groups inside it; a
+/// group's trees are then made from its records as the compiler's
+/// `FromIterator` takes them (`Trees`), so that an identifier, literal or
+/// punctuation is made once, where it is sent, and never waits in a vector.
+/// Only built groups wait, in `done`, for the group around them.
 fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
-    struct Frame {
-        trees: Vec<TokenTree>,
-        end: usize,
-        delimiter: Delimiter,
-        span: Span,
-        /// The group's record, when a copy of it follows.
-        copied: Option<usize>,
-    }
-    let mut stack = Vec::new();
-    stack.push(Frame {
-        trees: Vec::new(),
-        end: records.len(),
-        delimiter: Delimiter::None,
-        span: Span::call_site(),
-        copied: None,
-    });
     let mut made = Made::new(records.len());
     // The groups that copy records repeat, by record index, once built: a
     // clone is one handle, which the compiler does not decode again.
     let mut copied: Vec<(usize, TokenTree)> = Vec::new();
+    let mut done: Vec<TokenTree> = Vec::new();
+    let mut open: Vec<Level> = Vec::new();
+    let mut level = Level {
+        start: 0,
+        end: records.len(),
+        groups: 0,
+        count: 0,
+    };
+    let spans = flat.spans.len();
     let mut i = 0;
     loop {
-        while stack.len() > 1 && stack[stack.len() - 1].end == i {
-            let frame = match stack.pop() {
-                Some(frame) => frame,
-                None => break,
+        while i == level.end && !open.is_empty() {
+            let at = level.start - 1;
+            let record = &records[at];
+            let trees = match level.trees(records, &mut done, &copied, flat, &mut made) {
+                Some(trees) => trees,
+                None => return Err(first_fault(records, flat)),
             };
-            let mut group = Group::new(frame.delimiter, frame.trees.into_iter().collect());
-            group.set_span(frame.span);
+            let mut group = Group::new(delimiter_of(record.flag), trees);
+            group.set_span(flat.spans[record.span as usize].span);
             let tree = TokenTree::Group(group);
-            if let Some(at) = frame.copied {
+            if record.copied == 1 {
                 copied.push((at, tree.clone()));
             }
-            let last = stack.len() - 1;
-            stack[last].trees.push(tree);
+            done.push(tree);
+            level = match open.pop() {
+                Some(parent) => parent,
+                None => break,
+            };
         }
         if i == records.len() {
             break;
         }
+        if check(records, i, level.end, spans).is_some() {
+            return Err(first_fault(records, flat));
+        }
+        level.count += 1;
         let record = &records[i];
-        let span = match flat.spans.get(record.span as usize) {
-            Some(span) => *span,
-            None => return Err(malformed(i, "span index out of range")),
-        };
-        let tree = match record.kind {
-            KIND_GROUP => {
-                let delimiter = match record.flag {
-                    DELIM_PARENTHESIS => Delimiter::Parenthesis,
-                    DELIM_BRACE => Delimiter::Brace,
-                    DELIM_BRACKET => Delimiter::Bracket,
-                    DELIM_NONE => Delimiter::None,
-                    _ => return Err(malformed(i, "unknown delimiter")),
-                };
-                let limit = stack[stack.len() - 1].end;
-                let end = match (i + 1).checked_add(record.size as usize) {
-                    Some(end) if end <= limit => end,
-                    _ => return Err(malformed(i, "group size out of range")),
-                };
-                let copied = match record.copied {
-                    0 => None,
-                    1 => Some(i),
-                    _ => return Err(malformed(i, "unknown copy mark")),
-                };
-                stack.push(Frame {
-                    trees: Vec::new(),
-                    end,
-                    delimiter,
-                    span,
-                    copied,
-                });
-                i += 1;
-                continue;
-            }
-            KIND_COPY => match find_copied(&copied, record.size as usize) {
-                Some(tree) => tree,
-                None => return Err(malformed(i, "copy of no finished group marked as copied")),
-            },
-            KIND_PUNCT => {
-                let spacing = match record.flag {
-                    SPACING_ALONE => Spacing::Alone,
-                    SPACING_JOINT => Spacing::Joint,
-                    _ => return Err(malformed(i, "unknown spacing")),
-                };
-                if !PUNCT_CHARS.as_bytes().contains(&record.ch) {
-                    return Err(malformed(i, "unknown punctuation character"));
-                }
-                let mut punct = Punct::new(record.ch as char, spacing);
-                punct.set_span(span);
-                TokenTree::Punct(punct)
-            }
-            KIND_IDENT | KIND_LITERAL => match input_copy(record, flat) {
-                Some(tree) => tree,
-                None => match made.get(record) {
-                    Some(tree) => tree,
-                    None => {
-                        let tree = make_token(record, span, i)?;
-                        made.put(record, &tree);
-                        tree
-                    }
-                },
-            },
-            _ => return Err(malformed(i, "unknown token kind")),
-        };
-        let last = stack.len() - 1;
-        stack[last].trees.push(tree);
+        if record.kind == KIND_GROUP {
+            let inner = Level {
+                start: i + 1,
+                end: i + 1 + record.size as usize,
+                groups: done.len(),
+                count: 0,
+            };
+            open.push(std::mem::replace(&mut level, inner));
+        }
         i += 1;
     }
-    match stack.pop() {
-        Some(root) => Ok(root.trees.into_iter().collect()),
-        None => Ok(TokenStream::new()),
+    match level.trees(records, &mut done, &copied, flat, &mut made) {
+        Some(trees) => Ok(trees),
+        None => Err(first_fault(records, flat)),
     }
+}
+
+/// A group being rebuilt, or the whole output: its records are from `start`
+/// (after the group's own) to `end`, its built groups from `groups` in
+/// `done`, and `count` trees are its own.
+struct Level {
+    start: usize,
+    end: usize,
+    groups: usize,
+    count: usize,
+}
+
+impl Level {
+    /// The level's trees as one stream, its groups taken out of `done`; None
+    /// when a token could not be made.
+    fn trees(
+        &self,
+        records: &[RawToken],
+        done: &mut Vec<TokenTree>,
+        copied: &[(usize, TokenTree)],
+        flat: &Flat,
+        made: &mut Made,
+    ) -> Option<TokenStream> {
+        let mut faulty = false;
+        let trees = Trees {
+            records,
+            at: self.start,
+            end: self.end,
+            left: self.count,
+            groups: done.drain(self.groups..),
+            copied,
+            spans: &flat.spans,
+            flat,
+            made,
+            faulty: &mut faulty,
+        };
+        let stream: TokenStream = trees.collect();
+        if faulty {
+            None
+        } else {
+            Some(stream)
+        }
+    }
+}
+
+/// The trees of one level, made from its checked records one at a time as
+/// the stream is collected; its groups were built before it.
+struct Trees<'a> {
+    records: &'a [RawToken],
+    at: usize,
+    end: usize,
+    left: usize,
+    groups: std::vec::Drain<'a, TokenTree>,
+    copied: &'a [(usize, TokenTree)],
+    spans: &'a [Place],
+    flat: &'a Flat,
+    made: &'a mut Made,
+    faulty: &'a mut bool,
+}
+
+impl Iterator for Trees<'_> {
+    type Item = TokenTree;
+
+    fn next(&mut self) -> Option<TokenTree> {
+        if self.at >= self.end {
+            return None;
+        }
+        let record = &self.records[self.at];
+        self.left -= 1;
+        if record.kind == KIND_GROUP {
+            self.at += 1 + record.size as usize;
+            let group = self.groups.next();
+            if group.is_none() {
+                *self.faulty = true;
+            }
+            return group;
+        }
+        let i = self.at;
+        self.at += 1;
+        let span = self.spans[record.span as usize].span;
+        if record.kind == KIND_PUNCT {
+            let spacing = if record.flag == SPACING_JOINT {
+                Spacing::Joint
+            } else {
+                Spacing::Alone
+            };
+            let mut punct = Punct::new(record.ch as char, spacing);
+            punct.set_span(span);
+            return Some(TokenTree::Punct(punct));
+        }
+        if record.kind == KIND_COPY {
+            let tree = find_copied(self.copied, record.size as usize);
+            if tree.is_none() {
+                *self.faulty = true;
+            }
+            return tree;
+        }
+        // Span 0, the call site, is no input token's: most records have it.
+        if record.span != 0 {
+            if let Some(tree) = input_copy(record, self.flat) {
+                return Some(tree);
+            }
+        }
+        if let Some(tree) = self.made.get(record) {
+            return Some(tree);
+        }
+        match make_token(record, span, i) {
+            Ok(tree) => {
+                self.made.put(record, &tree);
+                Some(tree)
+            }
+            Err(_) => {
+                *self.faulty = true;
+                self.at = self.end;
+                None
+            }
+        }
+    }
+
+    fn size_hint(&self) -> (usize, Option<usize>) {
+        (self.left, None)
+    }
+}
+
+fn delimiter_of(flag: u8) -> Delimiter {
+    match flag {
+        DELIM_PARENTHESIS => Delimiter::Parenthesis,
+        DELIM_BRACE => Delimiter::Brace,
+        DELIM_BRACKET => Delimiter::Bracket,
+        _ => Delimiter::None,
+    }
+}
+
+/// The fault of record `i`, which stands in a group (or the output) whose
+/// records end at `end`, if it has one that shows without making its token.
+fn check(records: &[RawToken], i: usize, end: usize, spans: usize) -> Option<&'static str> {
+    let record = &records[i];
+    if record.span as usize >= spans {
+        return Some("span index out of range");
+    }
+    match record.kind {
+        KIND_GROUP => {
+            if record.flag > DELIM_NONE {
+                return Some("unknown delimiter");
+            }
+            match (i + 1).checked_add(record.size as usize) {
+                Some(group_end) if group_end <= end => {}
+                _ => return Some("group size out of range"),
+            }
+            if record.copied > 1 {
+                return Some("unknown copy mark");
+            }
+        }
+        KIND_COPY => {
+            // A group marked as copied that ended before this record.
+            let at = record.size as usize;
+            let copyable = at < i
+                && records[at].kind == KIND_GROUP
+                && records[at].copied == 1
+                && match (at + 1).checked_add(records[at].size as usize) {
+                    Some(group_end) => group_end <= i,
+                    None => false,
+                };
+            if !copyable {
+                return Some("copy of no finished group marked as copied");
+            }
+        }
+        KIND_PUNCT => {
+            if record.flag > SPACING_JOINT {
+                return Some("unknown spacing");
+            }
+            if !PUNCT_CHARS[record.ch as usize] {
+                return Some("unknown punctuation character");
+            }
+        }
+        KIND_IDENT | KIND_LITERAL => {}
+        _ => return Some("unknown token kind"),
+    }
+    None
+}
+
+/// The first fault of the records in their order, once a fault showed: the
+/// walk above makes a group's tokens only at its end, so the first fault it
+/// meets need not be the first record at fault.
+fn first_fault(records: &[RawToken], flat: &Flat) -> String {
+    // Where each group around record `i` ends (`end` of a `Level`, a type
+    // the crate compiles anyway).
+    let mut ends: Vec<Level> = Vec::new();
+    let mut end = records.len();
+    for i in 0..records.len() {
+        while i == end {
+            end = match ends.pop() {
+                Some(level) => level.end,
+                None => records.len(),
+            };
+        }
+        if let Some(what) = check(records, i, end, flat.spans.len()) {
+            return malformed(i, what);
+        }
+        let record = &records[i];
+        if record.kind == KIND_GROUP {
+            ends.push(Level {
+                start: 0,
+                end,
+                groups: 0,
+                count: 0,
+            });
+            end = i + 1 + record.size as usize;
+        } else if (record.kind == KIND_IDENT || record.kind == KIND_LITERAL) && input_copy(record, flat).is_none() {
+            if let Err(message) = make_token(record, flat.spans[record.span as usize].span, i) {
+                return message;
+            }
+        }
+    }
+    "tandril: the core returned malformed token records".to_string()
 }
 
 fn find_copied(copied: &[(usize, TokenTree)], at: usize) -> Option<TokenTree> {
@@ -539,16 +733,15 @@ fn find_copied(copied: &[(usize, TokenTree)], at: usize) -> Option<TokenTree> {
 /// record also has that token's kind and points at that token's own text.
 /// Cloning it costs no call into the compiler, and it is the token itself.
 fn input_copy(record: &RawToken, flat: &Flat) -> Option<TokenTree> {
-    let kept = match flat.kept.get(record.span as usize) {
-        Some(Some(kept)) => kept,
+    let kept = match flat.spans.get(record.span as usize) {
+        Some(Place { kept: Some(kept), .. }) => kept,
         _ => return None,
     };
     let same_kind = match kept.tree {
         TokenTree::Ident(_) => record.kind == KIND_IDENT,
         _ => record.kind == KIND_LITERAL,
     };
-    let text = flat.text.as_bytes()[kept.at..].as_ptr();
-    if same_kind && record.text == text && record.text_len == kept.len {
+    if same_kind && record.text as usize == flat.text_at + kept.at && record.text_len == kept.len {
         Some(kept.tree.clone())
     } else {
         None
@@ -611,16 +804,17 @@ fn plain_string(text: &str) -> Option<&str> {
 /// lexing a literal, which may be a call into the compiler, is done once. A
 /// collision in this direct-mapped table only costs making the token again.
 struct Made {
-    slots: Vec<Option<(Key, TokenTree)>>,
-    bits: u32,
+    slots: Vec<Slot>,
+    mask: usize,
 }
 
-#[derive(PartialEq)]
-struct Key {
+/// A slot of `Made`; `tree` is None while it is empty.
+struct Slot {
     text: usize,
     len: usize,
     span: u32,
     kind: u8,
+    tree: Option<TokenTree>,
 }
 
 impl Made {
@@ -630,37 +824,48 @@ impl Made {
         let bits = (records / 4).max(1).next_power_of_two().trailing_zeros().clamp(6, 16);
         let mut slots = Vec::with_capacity(1 << bits);
         for _ in 0..1usize << bits {
-            slots.push(None);
+            slots.push(Slot {
+                text: 0,
+                len: 0,
+                span: 0,
+                kind: 0,
+                tree: None,
+            });
         }
-        Made { slots, bits }
+        Made {
+            slots,
+            mask: (1 << bits) - 1,
+        }
     }
 
-    fn key(record: &RawToken) -> Key {
-        Key {
-            text: record.text as usize,
-            len: record.text_len,
-            span: record.span,
-            kind: record.kind,
-        }
-    }
-
-    fn slot(&self, key: &Key) -> usize {
-        let mixed = (key.text as u64) ^ ((key.span as u64) << 40) ^ (key.len as u64);
-        (mixed.wrapping_mul(0x9E37_79B9_7F4A_7C15) >> (64 - self.bits)) as usize
+    /// The record's slot. Shifts and exclusive ors only: they cost no call
+    /// where the binding runs unoptimised, and cannot overflow.
+    fn slot(&self, record: &RawToken) -> usize {
+        let text = record.text as usize;
+        ((text >> 3) ^ (text >> 13) ^ ((record.span as usize) << 5) ^ record.text_len) & self.mask
     }
 
     fn get(&self, record: &RawToken) -> Option<TokenTree> {
-        let key = Self::key(record);
-        match &self.slots[self.slot(&key)] {
-            Some((k, tree)) if *k == key => Some(tree.clone()),
+        let slot = &self.slots[self.slot(record)];
+        let same = slot.text == record.text as usize
+            && slot.len == record.text_len
+            && slot.span == record.span
+            && slot.kind == record.kind;
+        match &slot.tree {
+            Some(tree) if same => Some(tree.clone()),
             _ => None,
         }
     }
 
     fn put(&mut self, record: &RawToken, tree: &TokenTree) {
-        let key = Self::key(record);
-        let slot = self.slot(&key);
-        self.slots[slot] = Some((key, tree.clone()));
+        let at = self.slot(record);
+        self.slots[at] = Slot {
+            text: record.text as usize,
+            len: record.text_len,
+            span: record.span,
+            kind: record.kind,
+            tree: Some(tree.clone()),
+        };
     }
 }
 

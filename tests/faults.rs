@@ -59,12 +59,20 @@ fn core_faults_become_derive_failures_with_messages() {
             "tandril_fault_null_tokens",
             "tandril: the core returned a malformed output: token records missing",
         ),
+        // Two faults: the first record at fault is named, whatever the order
+        // in which the binding meets them (the copy stands in a group, the
+        // bad text in the first record, outside every group).
+        (
+            "tandril_fault_copy_ahead, tandril_fault_bad_utf8",
+            "malformed token record 0: identifier text missing or not UTF-8",
+        ),
     ];
     for (fault, message) in cases {
         let source = format!(
             "use tandril::Tandril;\n#[derive(Tandril)]\nenum E {{\n    #[tandril({fault})]\n    A,\n}}\nfn main() {{}}\n"
         );
-        let build = support::compile(&dir, fault, &source, &library, false);
+        let name = fault.replace(", ", "_and_");
+        let build = support::compile(&dir, &name, &source, &library, false);
         let stderr = support::stderr(&build.compile);
         assert!(!build.compile.status.success(), "{fault}: compiled");
         assert!(
