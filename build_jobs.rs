@@ -17,9 +17,10 @@ pub struct Slot {
 
 impl Drop for Slot {
     fn drop(&mut self) {
-        // A slot not given back is lost to the whole build.
+        // A slot not given back is lost to the whole build. One byte into a
+        // pipe is written whole or not at all.
         use std::io::Write;
-        let _ = self.pipe.write_all(&self.token);
+        let _ = self.pipe.write(&self.token);
     }
 }
 
@@ -40,8 +41,15 @@ pub fn borrow_slot() -> Option<Slot> {
     )) {
         return None;
     }
-    let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-    let (read_path, write_path) = pipe_paths(&flags)?;
+    let flags = match std::env::var("CARGO_MAKEFLAGS") {
+        Ok(flags) => flags,
+        Err(_) => return None,
+    };
+    let mut read_path = String::new();
+    let mut write_path = String::new();
+    if !pipe_paths(&flags, &mut read_path, &mut write_path) {
+        return None;
+    }
     // Both ends, checked to be one pipe, before the slot is taken: stale
     // flags may name descriptors that are something else by now.
     let mut reader = open_pipe(&read_path, false)?;
@@ -61,13 +69,14 @@ pub fn borrow_slot() -> Option<Slot> {
     None
 }
 
-/// The pipe's two ends: `R,W` descriptors, or a `fifo:PATH`. The last
-/// `--jobserver-auth` counts, as make reads it; `--jobserver-fds` is its
-/// older name.
+/// The pipe's two ends, into `read` and `write`: `R,W` descriptors, or a
+/// `fifo:PATH`. The last `--jobserver-auth` counts, as make reads it;
+/// `--jobserver-fds` is its older name. Plain loops and no `format!`, as in
+/// build.rs: every user compiles this.
 #[cfg(target_os = "linux")]
-fn pipe_paths(flags: &str) -> Option<(String, String)> {
-    let mut auth = None;
-    let mut older = None;
+fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
+    let mut auth = "";
+    let mut older = "";
     let bytes = flags.as_bytes();
     let mut start = 0;
     for end in 0..=bytes.len() {
@@ -77,34 +86,36 @@ fn pipe_paths(flags: &str) -> Option<(String, String)> {
         let word = &flags[start..end];
         start = end + 1;
         if let Some(value) = word.strip_prefix("--jobserver-auth=") {
-            auth = Some(value);
+            auth = value;
         } else if let Some(value) = word.strip_prefix("--jobserver-fds=") {
-            older = Some(value);
+            older = value;
         }
     }
-    let auth = match auth {
-        Some(auth) => auth,
-        None => older?,
-    };
+    if auth.is_empty() {
+        auth = older;
+    }
     if let Some(path) = auth.strip_prefix("fifo:") {
-        return Some((path.to_string(), path.to_string()));
+        read.push_str(path);
+        write.push_str(path);
+        return !path.is_empty();
     }
     // Two descriptor numbers and a comma.
     let mut comma = 0;
-    for (i, b) in auth.bytes().enumerate() {
+    for (i, &b) in auth.as_bytes().iter().enumerate() {
         if b == b',' && comma == 0 && i > 0 {
             comma = i;
         } else if !b.is_ascii_digit() {
-            return None;
+            return false;
         }
     }
     if comma == 0 || comma + 1 == auth.len() {
-        return None;
+        return false;
     }
-    Some((
-        format!("/proc/self/fd/{}", &auth[..comma]),
-        format!("/proc/self/fd/{}", &auth[comma + 1..]),
-    ))
+    read.push_str("/proc/self/fd/");
+    read.push_str(&auth[..comma]);
+    write.push_str("/proc/self/fd/");
+    write.push_str(&auth[comma + 1..]);
+    true
 }
 
 /// Opens a pipe end non-blocking; anything that is not a pipe is refused.
@@ -113,16 +124,18 @@ fn open_pipe(path: &str, write: bool) -> Option<File> {
     use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
     // O_NONBLOCK on the architectures `borrow_slot` allows.
     const O_NONBLOCK: i32 = 0o4000;
-    let file = std::fs::OpenOptions::new()
+    let file = match std::fs::OpenOptions::new()
         .read(!write)
         .write(write)
         .custom_flags(O_NONBLOCK)
         .open(path)
-        .ok()?;
-    if file.metadata().ok()?.file_type().is_fifo() {
-        Some(file)
-    } else {
-        None
+    {
+        Ok(file) => file,
+        Err(_) => return None,
+    };
+    match file.metadata() {
+        Ok(meta) if meta.file_type().is_fifo() => Some(file),
+        _ => None,
     }
 }
 

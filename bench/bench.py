@@ -301,8 +301,7 @@ class Tree:
             if os.path.isdir(os.path.join(SNAPSHOT, "tools")):
                 build = os.path.join(WORK, "cmake-expand")
                 try:
-                    capture(["cmake", "-S", SNAPSHOT, "-B", build, "-DTANDRIL_TESTS=OFF",
-                             "-DCMAKE_BUILD_TYPE=Release"])
+                    cmake_configure(SNAPSHOT, build, ["-DTANDRIL_TESTS=OFF", "-DCMAKE_BUILD_TYPE=Release"])
                     capture(["cmake", "--build", build, "--target", "tandril-expand", "-j2"])
                     self._expand_tool = os.path.join(build, "tandril-expand")
                 except subprocess.CalledProcessError as e:
@@ -975,9 +974,23 @@ def section_unit(tree):
 
 # Section 4: the core in process
 
+def cmake_configure(source, build, options):
+    """Configures `build` from `source`, starting afresh when a cache left by
+    another source tree (another checkout's bench/) would make cmake refuse."""
+    cache = os.path.join(build, "CMakeCache.txt")
+    try:
+        with open(cache) as f:
+            home = re.search(r"^CMAKE_HOME_DIRECTORY:INTERNAL=(.*)$", f.read(), re.M)
+        if home and os.path.realpath(home.group(1)) != os.path.realpath(source):
+            shutil.rmtree(build)
+    except OSError:
+        pass
+    capture(["cmake", "-S", source, "-B", build] + options)
+
+
 def build_core_bench(opt, label):
     build = os.path.join(WORK, "core-bench-%s" % label)
-    capture(["cmake", "-S", BENCH, "-B", build, "-DTANDRIL_ROOT=%s" % SNAPSHOT, "-DTANDRIL_BENCH_OPT=%s" % opt])
+    cmake_configure(BENCH, build, ["-DTANDRIL_ROOT=%s" % SNAPSHOT, "-DTANDRIL_BENCH_OPT=%s" % opt])
     capture(["cmake", "--build", build, "-j2"])
     return os.path.join(build, "core_bench")
 

@@ -1506,7 +1506,8 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
     const O_NONBLOCK: i32 = 0o4000;
     const HALVES: &[&str] = &["derive_unit.cc", "syntax_unit.cc"];
     /// Slots free; the half whose compile fails, if any; what CARGO_MAKEFLAGS
-    /// names (the fifo, or `plain`, a file); the sources compiled, sorted.
+    /// names (`fifo:` the fifo or `plain`, a file; or two descriptors); the
+    /// sources compiled, sorted.
     type Case = (
         &'static str,
         usize,
@@ -1514,16 +1515,18 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
         &'static str,
         &'static [&'static str],
     );
-    let cases: [Case; 5] = [
-        ("one-free", 1, None, "fifo", HALVES),
-        ("three-free", 3, None, "fifo", HALVES),
-        ("none-free", 0, None, "fifo", &["core.cc"]),
-        ("not-a-pipe", 0, None, "plain", &["core.cc"]),
+    let cases: [Case; 6] = [
+        ("one-free", 1, None, "fifo:fifo", HALVES),
+        ("three-free", 3, None, "fifo:fifo", HALVES),
+        ("none-free", 0, None, "fifo:fifo", &["core.cc"]),
+        ("not-a-pipe", 0, None, "fifo:plain", &["core.cc"]),
+        // Standard output and error: two pipes, not one jobserver.
+        ("two-pipes", 0, None, "1,2", &["core.cc"]),
         (
             "a-half-fails",
             2,
             Some("syntax_unit.cc"),
-            "fifo",
+            "fifo:fifo",
             &["core.cc", "derive_unit.cc", "syntax_unit.cc"],
         ),
     ];
@@ -1553,12 +1556,13 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
             .open(&fifo)
             .expect("open the fifo");
         jobserver.write_all(&b"abc"[..slots]).expect("slots");
+        let auth = match pipe.strip_prefix("fifo:") {
+            Some(file) => format!("fifo:{}", host.dir.join(file).display()),
+            None => pipe.to_string(),
+        };
         host.set(
             "CARGO_MAKEFLAGS",
-            format!(
-                "-j --jobserver-fds=8,9 --jobserver-auth=fifo:{}",
-                host.dir.join(pipe).display()
-            ),
+            format!("-j --jobserver-fds=8,9 --jobserver-auth={auth}"),
         );
         let run = host.run();
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
