@@ -10,6 +10,8 @@
 
 use std::fs::File;
 
+// Never made where `borrow_slot` always says none.
+#[cfg_attr(not(target_os = "linux"), allow(dead_code))]
 pub struct Slot {
     token: [u8; 1],
     pipe: File,
