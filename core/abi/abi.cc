@@ -1,6 +1,8 @@
 // The C side of the ABI: decodes the caller's records (decode.h), runs the
 // derive, and encodes its result. Every way out of the core ends here as a
 // status and a message; no exception leaves this file.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -46,79 +48,98 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   return TANDRIL_FAILED;
 }
 
-// The first token at or after `after` where a repeat from `next` on has its
-// source, or where the repeat `next` writes its copy.
-std::size_t next_event(const pod_vector<tree_repeat>& repeats, std::size_t next,
-                       std::size_t after) {
-  std::size_t at = next < repeats.size() ? repeats[next].to : static_cast<std::size_t>(-1);
-  for (std::size_t k = next; k < repeats.size(); ++k)
-    if (repeats[k].from >= after && repeats[k].from < at) at = repeats[k].from;
-  return at;
+// A token holds its span, size, closing span and text where a record does
+// (the text as a pointer, then a length), and a record's fields that its
+// kind does not use are zero, as a token's are: the builder and the decoder
+// make every token so. A run of tokens is therefore copied as records at
+// once, and only the first four bytes are set per record: at -O0 writing a
+// record field by field is a load and a store per field.
+static_assert(sizeof(token) == sizeof(tandril_token), "a token is a record's size");
+static_assert(offsetof(token, sp) == offsetof(tandril_token, span) &&
+                  offsetof(token, size) == offsetof(tandril_token, size) &&
+                  offsetof(token, close) == offsetof(tandril_token, span_close) &&
+                  offsetof(token, text) == offsetof(tandril_token, text) &&
+                  text_view::pointer_then_length(),
+              "a token holds its span, size, closing span and text where a record does");
+
+// Writes the tokens `[t, end)` as the records from `r` on.
+void write_records(const token* t, const token* end, tandril_token* r) {
+  std::memcpy(static_cast<void*>(r), t, static_cast<std::size_t>(end - t) * sizeof(token));
+  for (; t != end; ++t, ++r) {
+    // The kinds are numbered alike; the flag is the delimiter or the spacing.
+    if (t->kind == token_kind::punct) {
+      r->flag = static_cast<std::uint8_t>(t->spacing);
+      r->ch = static_cast<std::uint8_t>(t->ch);
+    } else {
+      if (t->kind != token_kind::group) r->flag = 0;
+      r->ch = 0;
+    }
+    r->copied = 0;
+  }
 }
 
-// The output's records, each repeated tree sent as one TANDRIL_COPY record
-// of the group it repeats: the host then builds that group once. Group sizes
-// count records, so they are set as each group ends. Written for -O0, where
-// every expression goes through memory: one comparison per token tells
-// whether anything but a plain record is due (a group ends, a repeat's
-// source or copy starts), and records are written in place.
+// A tree already sent as one TANDRIL_COPY record: its tokens `[at, end)`.
+struct sent_copy {
+  std::size_t at;
+  std::size_t end;
+};
+
+// The record of the token at `i`, or `none` when the token went into a copy.
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+std::size_t record_of(const pod_vector<sent_copy>& sent, std::size_t i) {
+  std::size_t record = i;
+  for (const sent_copy& c : sent) {
+    if (c.end <= i)
+      record -= c.end - c.at - 1;
+    else if (c.at <= i)
+      return none;
+  }
+  return record;
+}
+
+// The output's records, each repeated group sent as one TANDRIL_COPY record
+// of the group it repeats: the host then builds that group once. The runs
+// between copies are written whole; group sizes count records, so the groups
+// around a copy shrink by the tokens it stands for. The derive repeats one
+// tree (the value list), so the walk to a copy's enclosing groups is short.
 void encode(output_storage& s) {
   const token_stream& ts = s.result.tokens;
-  const pod_vector<tree_repeat>& repeats = s.result.repeats;
   const std::size_t n = ts.size();
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
   // Never more records than tokens: a copy record stands for a whole tree.
   tandril_token* const records = s.records.append_uninitialized(n);
+  pod_vector<sent_copy> sent;
+  std::size_t done = 0;  // tokens written so far, or sent in copies
   std::size_t written = 0;
-  struct open_group {
-    std::size_t record;
-    std::size_t token_end;
-  };
-  pod_vector<open_group> open;
-  std::size_t group_end = none;           // where the innermost open group ends
-  pod_vector<std::size_t> source_record;  // per repeat: its source's record, once written
-  source_record.resize(repeats.size());
-  for (std::size_t& r : source_record) r = none;
-  std::size_t next = 0;  // the next repeat, in output order
-  std::size_t event = next_event(repeats, next, 0);
-  for (std::size_t i = 0;;) {
-    while (i == group_end) {
-      const std::size_t at = open.back().record;
-      records[at].size = record_count(written - at - 1);
-      open.pop_back();
-      group_end = open.empty() ? none : open.back().token_end;
-    }
-    if (i == n) break;
-    const token& t = ts[i];
-    if (i == event) {
-      for (std::size_t k = next; k < repeats.size(); ++k)
-        if (repeats[k].from == i) source_record[k] = written;
-      if (next < repeats.size() && repeats[next].to == i) {
-        const std::size_t source = source_record[next++];
-        if (source != none && t.kind == token_kind::group) {
-          tandril_token& r = records[written++];
-          r = tandril_token{};
-          r.kind = TANDRIL_COPY;
-          r.span = t.sp;
-          r.size = record_count(source);
-          records[source].copied = 1;
-          i = tree_end(ts, i);
-          event = next_event(repeats, next, i);
-          continue;
-        }
+  for (const tree_repeat& repeat : s.result.repeats) {
+    if (repeat.to < done) continue;  // inside a tree already sent as a copy
+    write_records(ts.data() + done, ts.data() + repeat.to, records + written);
+    written += repeat.to - done;
+    done = repeat.to;
+    const std::size_t source = record_of(sent, repeat.from);
+    // A copy of a copy, or of a tree inside one, is written out instead.
+    if (source == none || ts[repeat.to].kind != token_kind::group) continue;
+    const std::size_t end = tree_end(ts, repeat.to);
+    const std::uint32_t fewer = record_count(end - repeat.to - 1);
+    for (std::size_t i = 0; i < repeat.to;) {
+      const std::size_t tree = tree_end(ts, i);
+      if (tree <= repeat.to) {
+        i = tree;
+        continue;
       }
-      event = next_event(repeats, next, i + 1);
+      records[record_of(sent, i)].size -= fewer;  // a group that holds the copy
+      ++i;
     }
-    tandril_token& r = records[written];
+    tandril_token& r = records[written++];
     r = tandril_token{};
-    write_record(r, t);
-    if (t.kind == token_kind::group) {
-      group_end = i + 1 + t.size;
-      open.push_back({written, group_end});
-    }
-    ++written;
-    ++i;
+    r.kind = TANDRIL_COPY;
+    r.span = ts[repeat.to].sp;
+    r.size = record_count(source);
+    records[source].copied = 1;
+    sent.push_back({repeat.to, end});
+    done = end;
   }
+  write_records(ts.data() + done, ts.data() + n, records + written);
+  written += n - done;
   s.records.resize(written);
 }
 

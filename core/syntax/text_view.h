@@ -88,6 +88,12 @@ class text_view {
   friend constexpr bool operator!=(const S& a, text_view b) {
     return !(text_view(a) == b);
   }
+  /// Whether the text is held as a pointer, then a length: the C ABI's
+  /// records hold theirs so, and tokens are copied into them whole.
+  static constexpr bool pointer_then_length() {
+    return offsetof(text_view, data_) == 0 && offsetof(text_view, size_) == sizeof(const char*) &&
+           sizeof(text_view) == sizeof(const char*) + sizeof(std::size_t);
+  }
   /// Writes the text to any stream with `write(pointer, count)`.
   template <class Os, class = decltype(static_cast<Os*>(nullptr)->write(
                           static_cast<const char*>(nullptr), 0))>
