@@ -14,10 +14,10 @@ void write_display_impl(builder& b, const variant_model& m) {
       "Result { match * self {");
 
   //       E::V => write!(f, "V"),   one arm per variant
-  for (const unit_variant& v : m.variants) {
-    write_variant_path(b, m, v);
-    b.tokens("=> write ! ( f ,").literal(v.default_literal).tokens(") ,");
-  }
+  for (const unit_variant& v : m.variants)
+    b.tokens(by_fields(v, "$ :: $ => write ! ( f , $ ) ,", "$ :: $ ( ) => write ! ( f , $ ) ,",
+                       "$ :: $ { } => write ! ( f , $ ) ,"),
+             {m.name, v.name, v.default_literal});
 
   b.tokens("} } }");  // match, fn and impl bodies
 }

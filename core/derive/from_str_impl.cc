@@ -17,12 +17,11 @@ std::size_t write_from_str_impl(builder& b, const variant_model& m) {
 
   //       L | _ if s.eq_ignore_ascii_case(L) => Ok(E::V),   one arm per valid value
   for (const valid_value& v : m.values) {
-    write_value(b, m, v);
-    b.tokens("| _ if s . eq_ignore_ascii_case (");
-    write_value(b, m, v);
-    b.tokens(") => Ok (");
-    write_variant_path(b, m, m.variants[v.variant]);
-    b.tokens(") ,");
+    const unit_variant& variant = m.variants[v.variant];
+    b.tokens(by_fields(variant, "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ) ,",
+                       "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ( ) ) ,",
+                       "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ { } ) ,"),
+             {v.literal, v.literal, m.name, variant.name});
   }
 
   //       _ => {

@@ -16,26 +16,17 @@ std::size_t estimated_token_count(const variant_model& m) {
   return add_sizes(tokens, multiply_sizes(2, m.docs.size()));
 }
 
-void write_variant_path(builder& b, const variant_model& m, const unit_variant& v) {
-  b.copy(m.name).punct("::").copy(v.name);
-  if (v.written_fields == fields_kind::unnamed) b.tokens("( )");
-  if (v.written_fields == fields_kind::named) b.tokens("{ }");
-}
-
-void write_value(builder& b, const variant_model& m, const valid_value& v) {
-  if (v.written)
-    b.copy(v.literal);
-  else
-    b.literal(m.variants[v.variant].default_literal);
+const char* by_fields(const unit_variant& v, const char* unit, const char* unnamed,
+                      const char* named) {
+  return v.written_fields == fields_kind::unnamed ? unnamed
+         : v.written_fields == fields_kind::named ? named
+                                                  : unit;
 }
 
 std::size_t write_value_list(builder& b, const variant_model& m) {
   const std::size_t at = b.size();
   b.open(delimiter::bracket);
-  for (const valid_value& v : m.values) {
-    write_value(b, m, v);
-    b.punct(",");
-  }
+  for (const valid_value& v : m.values) b.tokens("$ ,", {v.literal});
   b.close();
   return at;
 }

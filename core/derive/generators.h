@@ -26,13 +26,11 @@ void write_listing_impl(builder& b, const variant_model& m, std::size_t value_li
 /// reserved once.
 std::size_t estimated_token_count(const variant_model& m);
 
-/// `E::V`, `E::V()` or `E::V {}`: a variant declared with an empty field list
-/// is only a value with that list written out.
-void write_variant_path(builder& b, const variant_model& m, const unit_variant& v);
-
-/// A valid value's literal: the user's, or the variant's default literal at
-/// the call site.
-void write_value(builder& b, const variant_model& m, const valid_value& v);
+/// The one of three scripts for how `v`'s field list is written: none
+/// (`E::V`), `( )` or `{ }`. A variant declared with an empty field list is
+/// only a value with that list written out.
+const char* by_fields(const unit_variant& v, const char* unit, const char* unnamed,
+                      const char* named);
 
 /// The value list `[L1, ..., Ln,]`: each valid value's literal followed by
 /// `,`, in brackets. Returns the index of the bracket group.

@@ -5,20 +5,19 @@
 namespace tandril {
 namespace {
 
-// (&[V1, V2], &[D1]),   one row per variant
+// (&[V1, V2], &[D1]),   one row per variant; every variant has a value
 void write_description_rows(builder& b, const variant_model& m) {
   for (const unit_variant& row : m.variants) {
-    b.tokens("( & [");
-    for (std::size_t i = row.values_begin; i < row.values_end; ++i) {
-      if (i != row.values_begin) b.punct(",");
-      write_value(b, m, m.values[i]);
-    }
-    b.tokens("] , & [");
+    b.tokens("( & [ $", {m.values[row.values_begin].literal});
+    for (std::size_t i = row.values_begin + 1; i < row.values_end; ++i)
+      b.tokens(", $", {m.values[i].literal});
+    // the documentation lines, the last one ending the row
+    if (row.docs_begin == row.docs_end) b.tokens("] , & [ ] ) ,");
     for (std::size_t i = row.docs_begin; i < row.docs_end; ++i) {
-      if (i != row.docs_begin) b.punct(",");
-      b.copy(m.docs[i]);
+      const bool first = i == row.docs_begin, last = i + 1 == row.docs_end;
+      b.tokens(first ? (last ? "] , & [ $ ] ) ," : "] , & [ $") : (last ? ", $ ] ) ," : ", $"),
+               {m.docs[i]});
     }
-    b.tokens("] ) ,");
   }
 }
 

@@ -35,21 +35,22 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     unit_variant& entry = m.variants.emplace_back();
     entry.name = ident;
     entry.written_fields = v.fields;
-    entry.default_literal = quote_string(ident.text, texts);
+    entry.default_literal.kind = token_kind::literal;
+    entry.default_literal.text = quote_string(ident.text, texts);
 
     // The valid values: the identifier's text, replaced by the last `name`,
     // then one per `alias`.
     entry.values_begin = m.values.size();
-    m.values.push_back({k, false, token{}});
+    m.values.push_back({k, entry.default_literal});
     for (const attribute& a : input.attributes_of(v)) {
       if (!path_is(a, "tandril")) continue;
       items.clear();
       read_helper_attribute(ts, a, items);
       for (const helper_item& item : items) {
         if (item.key == helper_key::name)
-          m.values[entry.values_begin] = {k, true, ts[item.literal]};
+          m.values[entry.values_begin] = {k, ts[item.literal]};
         else
-          m.values.push_back({k, true, ts[item.literal]});
+          m.values.push_back({k, ts[item.literal]});
       }
     }
     entry.values_end = m.values.size();

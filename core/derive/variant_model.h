@@ -24,10 +24,10 @@ namespace tandril {
 struct unit_variant {
   token name;                                      // the identifier, span kept
   fields_kind written_fields = fields_kind::unit;  // an empty list, as written
-  // The identifier's text as a string literal's source text: the default
+  // The identifier's text as a string literal at the call site: the default
   // value and the display arm's text, made once, so that the host makes
   // that token once.
-  text_view default_literal;
+  token default_literal;
   std::size_t values_begin = 0, values_end = 0;
   std::size_t docs_begin = 0, docs_end = 0;
 };
@@ -35,8 +35,7 @@ struct unit_variant {
 /// One text the generated parser accepts, and the variant it selects.
 struct valid_value {
   std::size_t variant = 0;  // index into `variant_model::variants`
-  bool written = false;     // a `name` or `alias` literal; else the variant's default
-  token literal;            // when `written`: the user's literal, span kept
+  token literal;            // a `name` or `alias` literal, span kept; else the default literal
 };
 
 struct variant_model {

@@ -65,20 +65,36 @@ builder& builder::punct(text_view form, span sp) {
   return *this;
 }
 
-builder& builder::tokens(const char* script) {
+builder& builder::tokens(const char* script, std::initializer_list<token> holes) {
   if (script == nullptr) throw internal_error("token script missing");
+  const token* const hole = holes.begin();
+  const std::size_t hole_count = holes.size();
   script_copy& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
-    for (std::uint32_t k = 0; k < kept.leading_closes; ++k) close();
+    if (hole_count != kept.hole_count) throw internal_error("token script holes miscounted");
+    if (open_.size() < kept.outer_count) throw internal_error("close without open");
     const std::size_t at = out_.size();
     token* copy = out_.append_uninitialized(kept.count);
     std::memcpy(copy, out_.data() + kept.at, kept.count * sizeof(token));
+    // close(), without a call per group
+    for (std::uint32_t k = 0; k < kept.outer_count; ++k) {
+      const std::size_t group = open_.back();
+      open_.pop_back();
+      out_[group].size = record_count(at + kept.outer_closes[k] - group - 1);
+    }
     for (std::uint32_t k = 0; k < kept.open_count; ++k) open_.push_back(at + kept.opens[k]);
+    for (std::uint32_t k = 0; k < kept.hole_count; ++k) {
+      if (hole[k].kind == token_kind::group) throw internal_error("a group in a token script's hole");
+      copy[kept.holes[k]] = hole[k];
+    }
     return *this;
   }
   const std::size_t before = out_.size();
   std::size_t floor = open_.size();
-  std::uint32_t leading_closes = 0;
+  std::uint32_t outer_count = 0;
+  std::uint32_t outer_closes[sizeof kept.outer_closes / sizeof kept.outer_closes[0]] = {};
+  std::size_t filled = 0;
+  std::uint32_t hole_at[sizeof kept.holes / sizeof kept.holes[0]] = {};
   const bool new_script = kept.script == nullptr && scripts_kept_ < script_slots * 3 / 4;
   bool replayable = new_script;
   for (const char* p = script; *p != '\0';) {
@@ -101,37 +117,49 @@ builder& builder::tokens(const char* script) {
       ident(w);
     } else if (c == '\'' && w.size() > 1) {
       lifetime(w.substr(1));
+    } else if (w.size() == 1 && c == '$') {
+      if (filled == hole_count) throw internal_error("token script holes miscounted");
+      if (hole[filled].kind == token_kind::group)
+        throw internal_error("a group in a token script's hole");
+      if (filled < sizeof hole_at / sizeof hole_at[0])
+        hole_at[filled] = static_cast<std::uint32_t>(out_.size() - before);
+      copy(hole[filled++]);
     } else if (w.size() == 1 && (c == '(' || c == '[' || c == '{')) {
       open(c == '(' ? delimiter::parenthesis : c == '[' ? delimiter::bracket : delimiter::brace);
     } else if (w.size() == 1 && (c == ')' || c == ']' || c == '}')) {
-      // A group opened before the script: closed first, or the script is
-      // not a plain copy when written again.
+      // A group opened before the script: where it ends is kept, as it
+      // ends at that place of the copy too.
       if (open_.size() <= floor) {
-        if (out_.size() == before) {
-          ++leading_closes;
-          --floor;
-        } else {
+        if (outer_count < sizeof outer_closes / sizeof outer_closes[0])
+          outer_closes[outer_count] = static_cast<std::uint32_t>(out_.size() - before);
+        else
           replayable = false;
-        }
+        ++outer_count;
+        --floor;
       }
       close();
     } else {
       punct(w);
     }
   }
+  if (filled != hole_count) throw internal_error("token script holes miscounted");
   const std::size_t left_open = open_.size() - floor;
   if (left_open > sizeof kept.opens / sizeof kept.opens[0]) replayable = false;
+  if (filled > sizeof hole_at / sizeof hole_at[0]) replayable = false;
   if (!new_script) return *this;
   kept.script = script;
   ++scripts_kept_;
   if (!replayable) return *this;
   kept.replayable = true;
-  kept.leading_closes = leading_closes;
+  kept.outer_count = outer_count;
+  for (std::size_t k = 0; k < outer_count; ++k) kept.outer_closes[k] = outer_closes[k];
   kept.at = before;
   kept.count = out_.size() - before;
   kept.open_count = static_cast<std::uint32_t>(left_open);
   for (std::size_t k = 0; k < left_open; ++k)
     kept.opens[k] = static_cast<std::uint32_t>(open_[floor + k] - before);
+  kept.hole_count = static_cast<std::uint32_t>(filled);
+  for (std::size_t k = 0; k < filled; ++k) kept.holes[k] = hole_at[k];
   return *this;
 }
 

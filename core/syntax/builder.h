@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "syntax/always_inline.h"
 #include "syntax/text_arena.h"
@@ -34,12 +35,15 @@ class builder {
   /// space. A word that starts with a letter or `_` is an identifier, one
   /// that starts with a digit, `"` or `r"` a literal (a quoted one runs to
   /// its closing quote, spaces included), `'name` a lifetime; `(`, `[` and
-  /// `{` open a group and `)`, `]` and `}` close the innermost one; any
-  /// other word is a punctuation form, as for `punct`. `script` must outlive
-  /// the stream (a string literal). A generator's fixed layout is data this
-  /// way rather than a call per token, and a script written again is a copy
-  /// of the tokens it wrote the first time.
-  builder& tokens(const char* script);
+  /// `{` open a group and `)`, `]` and `}` close the innermost one; `$` is a
+  /// hole, filled with the next of `holes` (a copy, span kept; no group),
+  /// and every hole takes one; any other word is a punctuation form, as for
+  /// `punct`. `script` must outlive the stream (a string literal). A
+  /// generator's fixed layout is data this way rather than a call per
+  /// token, and a script written again is a copy of the tokens it wrote the
+  /// first time with its holes filled anew: a generator's whole arm can be
+  /// one script.
+  builder& tokens(const char* script, std::initializer_list<token> holes = {});
   /// A literal token from its source text, which must outlive the stream.
   builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
@@ -74,27 +78,35 @@ class builder {
   token& push(token_kind kind, span sp);
   void interpret(const char* script);
 
-  // What a script wrote, to be copied when it is written again: the groups
-  // it closes before its first token, its tokens, and the groups it leaves
-  // open (offsets into its tokens). A script that does otherwise is not kept.
+  // What a script wrote, to be copied when it is written again: its tokens,
+  // where it closes groups opened before it, the groups it leaves open and
+  // its holes (offsets into its tokens). A script with more of any than the
+  // table holds is not kept.
   struct script_copy {
     const char* script = nullptr;
     bool replayable = false;
-    std::uint32_t leading_closes = 0;
+    std::uint32_t outer_count = 0;
     std::uint32_t open_count = 0;
+    std::uint32_t hole_count = 0;
     std::size_t at = 0;
     std::size_t count = 0;
+    std::uint32_t outer_closes[4] = {};
     std::uint32_t opens[4] = {};
+    std::uint32_t holes[4] = {};
   };
   // An open-addressed table by the script's address, never more than
-  // three quarters full; the derive writes a few dozen scripts.
-  static constexpr std::size_t script_slots = 64;
+  // three quarters full; the derive writes a few dozen scripts. The address
+  // is hashed by a multiplication, whose top bits differ for literals that
+  // lie side by side: a probe costs as much as the rest of a replay.
+  static constexpr std::size_t script_slots = 128;
+  static constexpr unsigned slot_bits = 7;
   TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
     // As std::size_t: as wide as a pointer on every host rustc runs on, and
     // the compiler's own type, unlike `uintptr_t`, which the C library's
     // headers define (`unsigned long`, 32 bits in MSVC's model).
     const auto address = reinterpret_cast<std::size_t>(script);
-    std::size_t i = (address ^ (address >> 6)) % script_slots;
+    const auto golden = static_cast<std::size_t>(0x9e3779b97f4a7c15u);  // 2^64 / phi, odd
+    std::size_t i = (address * golden) >> (sizeof(std::size_t) * 8 - slot_bits);
     while (scripts_[i].script != nullptr && scripts_[i].script != script)
       i = (i + 1) % script_slots;
     return scripts_[i];

@@ -18,13 +18,15 @@ std::string unwrap_message(const std::string& reader_message) {
   return "called `Result::unwrap()` on an `Err` value: Error(\"" + reader_message + "\")";
 }
 
-// A valid value's literal as the generators write it.
+// A valid value's literal as the generators write it: its place in the
+// value list `[L1, ..., Ln,]`.
 token literal_of(const variant_model& m, const valid_value& v, text_arena& texts) {
   token_stream out;
   builder b(out, texts);
-  write_value(b, m, v);
-  EXPECT_EQ(out.size(), 1u);
-  return out[0];
+  write_value_list(b, m);
+  const std::size_t k = static_cast<std::size_t>(&v - m.values.data());
+  EXPECT_EQ(out.size(), 1 + 2 * m.values.size());
+  return out[1 + 2 * k];
 }
 
 // The valid values' literal texts joined by `|`, or `abort: MESSAGE`.
