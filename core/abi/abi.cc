@@ -48,20 +48,12 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   return TANDRIL_FAILED;
 }
 
-// A token holds its span, size, closing span and text where a record does
-// (the text as a pointer, then a length), and a record's fields that its
-// kind does not use are zero, as a token's are: the builder and the decoder
-// make every token so. A run of tokens is therefore copied as records at
-// once, and only the first four bytes are set per record: at -O0 writing a
-// record field by field is a load and a store per field.
-static_assert(sizeof(token) == sizeof(tandril_token), "a token is a record's size");
-static_assert(offsetof(token, sp) == offsetof(tandril_token, span) &&
-                  offsetof(token, size) == offsetof(tandril_token, size) &&
-                  offsetof(token, close) == offsetof(tandril_token, span_close) &&
-                  offsetof(token, text) == offsetof(tandril_token, text) &&
-                  text_view::pointer_then_length(),
-              "a token holds its span, size, closing span and text where a record does");
-
+// Tokens have a record's layout but for the first four bytes (records.h),
+// and a record's fields that its kind does not use are zero, as a token's
+// are: the builder and the decoder make every token so. A run of tokens is
+// therefore copied as records at once, and only those bytes are set per
+// record: at -O0 writing a record field by field is a load and a store per
+// field.
 // Writes the tokens `[t, end)` as the records from `r` on.
 void write_records(const token* t, const token* end, tandril_token* r) {
   std::memcpy(static_cast<void*>(r), t, static_cast<std::size_t>(end - t) * sizeof(token));

@@ -1,15 +1,22 @@
 // Decoding of the caller's records: one pass with a stack of open group ends.
 #include "abi/decode.h"
 
+#include <cstring>
+
+#include "abi/records.h"
 #include "syntax/utf8.h"
 
 namespace tandril {
 
+// The records are copied as tokens at once (records.h), then each is checked
+// and the fields it does not use are cleared: at -O0 a token made field by
+// field costs a load and a store per field.
 token_stream decode_records(const tandril_token* records, std::size_t count,
                             std::uint32_t span_count) {
   if (count != 0 && records == nullptr) throw bad_records("token records missing");
   token_stream ts;
-  ts.reserve(count);
+  token* const tokens = ts.append_uninitialized(count);
+  if (count != 0) std::memcpy(static_cast<void*>(tokens), records, count * sizeof(token));
   pod_vector<std::size_t> group_ends;  // end index of each open group
   std::size_t group_end = count;       // the innermost one's, kept at hand
   for (std::size_t i = 0; i < count; ++i) {
@@ -18,37 +25,41 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
       group_end = group_ends.empty() ? count : group_ends.back();
     }
     const tandril_token& r = records[i];
+    token& t = tokens[i];
     if (r.span >= span_count) throw bad_records("span index out of range");
-    token& t = ts.emplace_back();
-    t.sp = r.span;
     switch (r.kind) {
-      case TANDRIL_GROUP: {
+      case TANDRIL_GROUP:
         if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
         if (r.size >= group_end - i) throw bad_records("group size out of range");
         if (r.span_close >= span_count) throw bad_records("span index out of range");
-        t.kind = token_kind::group;
-        t.close = r.span_close;
-        t.delim = static_cast<delimiter>(r.flag);
-        t.size = r.size;
+        // kind, delimiter, span, size and closing span are the record's
+        t.spacing = spacing::alone;
+        t.ch = 0;
+        t.text = text_view();
         group_end = i + 1 + r.size;
         group_ends.push_back(group_end);
         continue;
-      }
       case TANDRIL_PUNCT:
         if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
         if (!is_punct_char(static_cast<char>(r.ch)))
           throw bad_records("unknown punctuation character");
-        t.kind = token_kind::punct;
-        t.ch = static_cast<char>(r.ch);
+        t.delim = delimiter::none;
         t.spacing = static_cast<spacing>(r.flag);
+        t.ch = static_cast<char>(r.ch);
+        t.size = 0;
+        t.close = call_site;
+        t.text = text_view();
         continue;
       case TANDRIL_IDENT:
       case TANDRIL_LITERAL:
         if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
-        t.kind = r.kind == TANDRIL_IDENT ? token_kind::ident : token_kind::literal;
         // The caller keeps its texts until tandril_release: no copy.
-        t.text = text_view(r.text, r.text_len);
         if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
+        t.delim = delimiter::none;
+        t.spacing = spacing::alone;
+        t.ch = 0;
+        t.size = 0;
+        t.close = call_site;
         continue;
       default:
         throw bad_records("unknown token kind");

@@ -4,6 +4,7 @@
 // caller's input) must outlive the records; the stream need not.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "abi/tandril.h"
@@ -11,6 +12,18 @@
 #include "syntax/token.h"
 
 namespace tandril {
+
+// A token holds its span, size, closing span and text where a record does
+// (the text as a pointer, then a length), so that the ABI copies runs of
+// them to and from records at once, setting only the first four bytes and
+// the fields that a kind does not use.
+static_assert(sizeof(token) == sizeof(tandril_token), "a token is a record's size");
+static_assert(offsetof(token, sp) == offsetof(tandril_token, span) &&
+                  offsetof(token, size) == offsetof(tandril_token, size) &&
+                  offsetof(token, close) == offsetof(tandril_token, span_close) &&
+                  offsetof(token, text) == offsetof(tandril_token, text) &&
+                  text_view::pointer_then_length(),
+              "a token holds its span, size, closing span and text where a record does");
 
 /// Writes `t` into `r`, which is zeroed: in place, as the ABI's output is
 /// encoded, since at -O0 a record returned by value is a call and a copy.

@@ -43,7 +43,9 @@ class builder {
   /// token, and a script written again is a copy of the tokens it wrote the
   /// first time with its holes filled anew: a generator's whole arm can be
   /// one script.
-  builder& tokens(const char* script, std::initializer_list<token> holes = {});
+  builder& tokens(const char* script, std::initializer_list<token> holes);
+  // Without holes: one call of one argument at each of the many call sites.
+  builder& tokens(const char* script) { return tokens(script, {}); }
   /// A literal token from its source text, which must outlive the stream.
   builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.

@@ -3,6 +3,9 @@
 // not encode; the text layer does (text/utf8_encode.h).
 #include "syntax/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tandril {
 
 std::size_t utf8_decode(text_view s, std::size_t i, char32_t& out) {
@@ -38,8 +41,17 @@ bool is_valid_utf8(text_view s) {
   const std::size_t size = s.size();
   char32_t c;
   for (std::size_t i = 0; i < size;) {
-    // ASCII without a call: the core is often built unoptimised, and an
-    // input's texts may run to a gigabyte.
+    // ASCII without a call, eight bytes at a time where they are (memcpy of
+    // a constant size is a load at every level): the core is often built
+    // unoptimised, and an input's texts may run to a gigabyte.
+    std::uint64_t eight;
+    if (size - i >= sizeof eight) {
+      std::memcpy(&eight, p + i, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        i += sizeof eight;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(p[i]) < 0x80) {
       ++i;
       continue;
