@@ -7,13 +7,20 @@
 #include "syntax/utf8.h"
 
 namespace tandril {
+namespace {
+
+// Records that break the contract: one function rather than a throw at each
+// check, which is code the crate's every build compiles.
+[[noreturn]] void refuse(const char* why) { throw bad_records(why); }
+
+}  // namespace
 
 // The records are copied as tokens at once (records.h), then each is checked
 // and the fields it does not use are cleared: at -O0 a token made field by
 // field costs a load and a store per field.
 token_stream decode_records(const tandril_token* records, std::size_t count,
                             std::uint32_t span_count) {
-  if (count != 0 && records == nullptr) throw bad_records("token records missing");
+  if (count != 0 && records == nullptr) refuse("token records missing");
   token_stream ts;
   token* const tokens = ts.append_uninitialized(count);
   if (count != 0) std::memcpy(static_cast<void*>(tokens), records, count * sizeof(token));
@@ -26,12 +33,12 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
     }
     const tandril_token& r = records[i];
     token& t = tokens[i];
-    if (r.span >= span_count) throw bad_records("span index out of range");
+    if (r.span >= span_count) refuse("span index out of range");
     switch (r.kind) {
       case TANDRIL_GROUP:
-        if (r.flag > TANDRIL_NONE) throw bad_records("unknown group delimiter");
-        if (r.size >= group_end - i) throw bad_records("group size out of range");
-        if (r.span_close >= span_count) throw bad_records("span index out of range");
+        if (r.flag > TANDRIL_NONE) refuse("unknown group delimiter");
+        if (r.size >= group_end - i) refuse("group size out of range");
+        if (r.span_close >= span_count) refuse("span index out of range");
         // kind, delimiter, span, size and closing span are the record's
         t.spacing = spacing::alone;
         t.ch = 0;
@@ -40,9 +47,9 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         group_ends.push_back(group_end);
         continue;
       case TANDRIL_PUNCT:
-        if (r.flag > TANDRIL_JOINT) throw bad_records("unknown punctuation spacing");
+        if (r.flag > TANDRIL_JOINT) refuse("unknown punctuation spacing");
         if (!is_punct_char(static_cast<char>(r.ch)))
-          throw bad_records("unknown punctuation character");
+          refuse("unknown punctuation character");
         t.delim = delimiter::none;
         t.spacing = static_cast<spacing>(r.flag);
         t.ch = static_cast<char>(r.ch);
@@ -52,9 +59,9 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         continue;
       case TANDRIL_IDENT:
       case TANDRIL_LITERAL:
-        if (r.text_len == 0 || r.text == nullptr) throw bad_records("token text missing");
+        if (r.text_len == 0 || r.text == nullptr) refuse("token text missing");
         // The caller keeps its texts until tandril_release: no copy.
-        if (!is_valid_utf8(t.text)) throw bad_records("token text is not UTF-8");
+        if (!is_valid_utf8(t.text)) refuse("token text is not UTF-8");
         t.delim = delimiter::none;
         t.spacing = spacing::alone;
         t.ch = 0;
@@ -62,7 +69,7 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         t.close = call_site;
         continue;
       default:
-        throw bad_records("unknown token kind");
+        refuse("unknown token kind");
     }
   }
   return ts;

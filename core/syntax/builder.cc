@@ -11,6 +11,10 @@
 namespace tandril {
 namespace {
 
+// A generator's misuse of the builder: one function rather than a throw at
+// each check, which is code the crate's every build compiles.
+[[noreturn]] void fault(const char* what) { throw internal_error(what); }
+
 // The forms a generator may write: `::`, `=>`, `->` (all but the last
 // character joint) and the single characters `&*!.,;:=<>#|`. A switch rather
 // than a table search: the core is built unoptimised, and this runs for every
@@ -55,7 +59,7 @@ builder& builder::ident(text_view text, span sp) {
 }
 
 builder& builder::punct(text_view form, span sp) {
-  if (!is_known_form(form)) throw internal_error("unknown punctuation form");
+  if (!is_known_form(form)) fault("unknown punctuation form");
   const std::size_t n = form.size();
   for (std::size_t i = 0; i < n; ++i) {
     token& t = push(token_kind::punct, sp);
@@ -66,13 +70,13 @@ builder& builder::punct(text_view form, span sp) {
 }
 
 builder& builder::tokens(const char* script, std::initializer_list<token> holes) {
-  if (script == nullptr) throw internal_error("token script missing");
+  if (script == nullptr) fault("token script missing");
   const token* const hole = holes.begin();
   const std::size_t hole_count = holes.size();
   script_copy& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
-    if (hole_count != kept.hole_count) throw internal_error("token script holes miscounted");
-    if (open_.size() < kept.outer_count) throw internal_error("close without open");
+    if (hole_count != kept.hole_count) fault("token script holes miscounted");
+    if (open_.size() < kept.outer_count) fault("close without open");
     const std::size_t at = out_.size();
     token* copy = out_.append_uninitialized(kept.count);
     std::memcpy(copy, out_.data() + kept.at, kept.count * sizeof(token));
@@ -84,7 +88,7 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
     }
     for (std::uint32_t k = 0; k < kept.open_count; ++k) open_.push_back(at + kept.opens[k]);
     for (std::uint32_t k = 0; k < kept.hole_count; ++k) {
-      if (hole[k].kind == token_kind::group) throw internal_error("a group in a token script's hole");
+      if (hole[k].kind == token_kind::group) fault("a group in a token script's hole");
       copy[kept.holes[k]] = hole[k];
     }
     return *this;
@@ -103,7 +107,7 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
     if (quoted) {
       p += *p == 'r' ? 2 : 1;
       while (*p != '"')
-        if (*p++ == '\0') throw internal_error("unterminated literal in a token script");
+        if (*p++ == '\0') fault("unterminated literal in a token script");
       ++p;
     } else {
       while (*p != ' ' && *p != '\0') ++p;
@@ -118,9 +122,9 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
     } else if (c == '\'' && w.size() > 1) {
       lifetime(w.substr(1));
     } else if (w.size() == 1 && c == '$') {
-      if (filled == hole_count) throw internal_error("token script holes miscounted");
+      if (filled == hole_count) fault("token script holes miscounted");
       if (hole[filled].kind == token_kind::group)
-        throw internal_error("a group in a token script's hole");
+        fault("a group in a token script's hole");
       if (filled < sizeof hole_at / sizeof hole_at[0])
         hole_at[filled] = static_cast<std::uint32_t>(out_.size() - before);
       copy(hole[filled++]);
@@ -142,7 +146,7 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
       punct(w);
     }
   }
-  if (filled != hole_count) throw internal_error("token script holes miscounted");
+  if (filled != hole_count) fault("token script holes miscounted");
   const std::size_t left_open = open_.size() - floor;
   if (left_open > sizeof kept.opens / sizeof kept.opens[0]) replayable = false;
   if (filled > sizeof hole_at / sizeof hole_at[0]) replayable = false;
@@ -179,7 +183,7 @@ builder& builder::open(delimiter d, span sp) {
 }
 
 builder& builder::close() {
-  if (open_.empty()) throw internal_error("close without open");
+  if (open_.empty()) fault("close without open");
   std::size_t at = open_.back();
   open_.pop_back();
   out_[at].size = record_count(out_.size() - at - 1);
@@ -217,7 +221,7 @@ builder& builder::copy(const token_stream& src, std::size_t i) {
 
 builder& builder::repeat(std::size_t at) {
   if (at >= out_.size() || tree_end(out_, at) > out_.size())
-    throw internal_error("repeat of no whole tree");
+    fault("repeat of no whole tree");
   repeats_.push_back({at, out_.size()});
   return copy(out_, at);  // insert copies a range of its own vector first
 }
