@@ -17,7 +17,7 @@ void write_display_impl(builder& b, const variant_model& m) {
   for (const unit_variant& v : m.variants)
     b.tokens(by_fields(v, "$ :: $ => write ! ( f , $ ) ,", "$ :: $ ( ) => write ! ( f , $ ) ,",
                        "$ :: $ { } => write ! ( f , $ ) ,"),
-             {m.name, v.name, v.default_literal});
+             {&m.name, &v.name, &v.default_literal});
 
   b.tokens("} } }");  // match, fn and impl bodies
 }

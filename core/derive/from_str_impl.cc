@@ -21,7 +21,7 @@ std::size_t write_from_str_impl(builder& b, const variant_model& m) {
     b.tokens(by_fields(variant, "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ) ,",
                        "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ( ) ) ,",
                        "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ { } ) ,"),
-             {v.literal, v.literal, m.name, variant.name});
+             {&v.literal, &v.literal, &m.name, &variant.name});
   }
 
   //       _ => {

@@ -26,7 +26,7 @@ const char* by_fields(const unit_variant& v, const char* unit, const char* unnam
 std::size_t write_value_list(builder& b, const variant_model& m) {
   const std::size_t at = b.size();
   b.open(delimiter::bracket);
-  for (const valid_value& v : m.values) b.tokens("$ ,", {v.literal});
+  for (const valid_value& v : m.values) b.tokens("$ ,", {&v.literal});
   b.close();
   return at;
 }

@@ -8,15 +8,15 @@ namespace {
 // (&[V1, V2], &[D1]),   one row per variant; every variant has a value
 void write_description_rows(builder& b, const variant_model& m) {
   for (const unit_variant& row : m.variants) {
-    b.tokens("( & [ $", {m.values[row.values_begin].literal});
+    b.tokens("( & [ $", {&m.values[row.values_begin].literal});
     for (std::size_t i = row.values_begin + 1; i < row.values_end; ++i)
-      b.tokens(", $", {m.values[i].literal});
+      b.tokens(", $", {&m.values[i].literal});
     // the documentation lines, the last one ending the row
     if (row.docs_begin == row.docs_end) b.tokens("] , & [ ] ) ,");
     for (std::size_t i = row.docs_begin; i < row.docs_end; ++i) {
       const bool first = i == row.docs_begin, last = i + 1 == row.docs_end;
       b.tokens(first ? (last ? "] , & [ $ ] ) ," : "] , & [ $") : (last ? ", $ ] ) ," : ", $"),
-               {m.docs[i]});
+               {&m.docs[i]});
     }
   }
 }

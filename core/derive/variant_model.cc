@@ -1,4 +1,4 @@
-// Builds the variant model in one pass over the variants. Nothing here writes
+// Builds the variant model in one pass over the variants and their attributes. Nothing here writes
 // generated code; the generators read the result.
 #include "derive/variant_model.h"
 
@@ -9,6 +9,9 @@
 
 namespace tandril {
 namespace {
+
+// Made once, not from a literal at each attribute.
+constexpr text_view helper_path = "tandril", doc_path = "doc";
 
 bool is_string_literal(text_view text) {
   if (text.empty()) return false;
@@ -31,7 +34,12 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     if (v.field_count != 0)
       throw abort_expansion({"Only enum with unit variants are supported! \nVariant ", m.name.text,
                              "::", ident.text, " is not an unit variant"});
-    if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
+    // The size and the last letter first: most names are neither, and each
+    // comparison is a call.
+    const std::size_t size = ident.text.size();
+    if ((size == 3 || size == 5) && ident.text[size - 1] == 'r' &&
+        (ident.text == "Err" || ident.text == "r#Err"))
+      m.has_err_variant = true;
     unit_variant& entry = m.variants.emplace_back();
     entry.name = ident;
     entry.written_fields = v.fields;
@@ -39,31 +47,30 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     entry.default_literal.text = quote_string(ident.text, texts);
 
     // The valid values: the identifier's text, replaced by the last `name`,
-    // then one per `alias`.
+    // then one per `alias`; and the description's documentation lines.
     entry.values_begin = m.values.size();
     m.values.push_back({k, entry.default_literal});
-    for (const attribute& a : input.attributes_of(v)) {
-      if (!path_is(a, "tandril")) continue;
-      items.clear();
-      read_helper_attribute(ts, a, items);
-      for (const helper_item& item : items) {
-        if (item.key == helper_key::name)
-          m.values[entry.values_begin] = {k, ts[item.literal]};
-        else
-          m.values.push_back({k, ts[item.literal]});
-      }
-    }
-    entry.values_end = m.values.size();
-
     entry.docs_begin = m.docs.size();
     for (const attribute& a : input.attributes_of(v)) {
+      if (path_is(a, helper_path)) {
+        items.clear();
+        read_helper_attribute(ts, a, items);
+        for (const helper_item& item : items) {
+          if (item.key == helper_key::name)
+            m.values[entry.values_begin] = {k, ts[item.literal]};
+          else
+            m.values.push_back({k, ts[item.literal]});
+        }
+        continue;
+      }
       // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
-      if (a.style != attr_style::name_value || !path_is(a, "doc")) continue;
+      if (a.style != attr_style::name_value || !path_is(a, doc_path)) continue;
       if (a.value.empty() || tree_end(ts, a.value.begin) != a.value.end) continue;
       const token& value = ts[a.value.begin];
       if (value.kind == token_kind::literal && is_string_literal(value.text))
         m.docs.push_back(value);
     }
+    entry.values_end = m.values.size();
     entry.docs_end = m.docs.size();
   }
   return m;

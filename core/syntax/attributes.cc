@@ -54,6 +54,30 @@ namespace {
   return c.fail("expected one of `(`, `::`, `=`, `[`, `]` or `{`");
 }
 
+// `name = value` and `name(..)` (or `[..]`, `{..}`) as the whole of the
+// brackets' contents, with no `::` and no invisible group: the forms nearly
+// every attribute takes (each `///` line, `#[tandril(..)]`), read straight
+// from the tokens. False for any other, which parse_meta reads (and finds
+// these as they are found here), one cursor step at a time.
+bool read_plain_meta(const token_stream& ts, attribute& a) {
+  const token* const t = ts.data() + a.bracket;  // the brackets, then their contents
+  const std::size_t size = t[0].size;
+  if (size < 2 || t[1].kind != token_kind::ident) return false;
+  if (t[2].is_punct('=')) {
+    if (size < 3 || t[3].is_group(delimiter::none)) return false;
+    a.style = attr_style::name_value;
+    a.value = token_range{&ts, a.bracket + 3, a.bracket + 1 + size};
+  } else if (t[2].kind == token_kind::group && t[2].delim != delimiter::none &&
+             t[2].size == size - 2) {
+    a.style = attr_style::list;
+    a.args = a.bracket + 2;
+  } else {
+    return false;
+  }
+  a.path = token_range{&ts, a.bracket + 1, a.bracket + 2};
+  return true;
+}
+
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`. In a tuple
 // field `pub (u8, u16)` is `pub` before a tuple type, as rustc reads it.
 [[nodiscard]] bool parse_plain_visibility(cursor& c) {
@@ -102,7 +126,7 @@ bool parse_attributes(cursor& c, pod_vector<attribute>* out) {
     a.pound = c.pos();
     a.bracket = c.pos() + 1;
     c.bump();
-    if (!parse_meta(c, a)) return false;
+    if (!read_plain_meta(ts, a) && !parse_meta(c, a)) return false;
     if (out) out->push_back(a);
     c.skip_tree();
   }

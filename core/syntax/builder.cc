@@ -69,9 +69,9 @@ builder& builder::punct(text_view form, span sp) {
   return *this;
 }
 
-builder& builder::tokens(const char* script, std::initializer_list<token> holes) {
+builder& builder::tokens(const char* script, std::initializer_list<const token*> holes) {
   if (script == nullptr) fault("token script missing");
-  const token* const hole = holes.begin();
+  const token* const* const hole = holes.begin();
   const std::size_t hole_count = holes.size();
   script_copy& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
@@ -88,19 +88,18 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
     }
     for (std::uint32_t k = 0; k < kept.open_count; ++k) open_.push_back(at + kept.opens[k]);
     for (std::uint32_t k = 0; k < kept.hole_count; ++k) {
-      if (hole[k].kind == token_kind::group) fault("a group in a token script's hole");
-      copy[kept.holes[k]] = hole[k];
+      if (hole[k]->kind == token_kind::group) fault("a group in a token script's hole");
+      copy[kept.holes[k]] = *hole[k];
     }
     return *this;
   }
+  // Written for the first time: the word's calls, and what a copy needs is
+  // noted in the script's slot as it goes (harmless in a slot that is not
+  // kept: an empty one, or the script's own that is not replayable).
   const std::size_t before = out_.size();
   std::size_t floor = open_.size();
-  std::uint32_t outer_count = 0;
-  std::uint32_t outer_closes[sizeof kept.outer_closes / sizeof kept.outer_closes[0]] = {};
-  std::size_t filled = 0;
-  std::uint32_t hole_at[sizeof kept.holes / sizeof kept.holes[0]] = {};
+  std::uint32_t outer = 0, filled = 0;
   const bool new_script = kept.script == nullptr && scripts_kept_ < script_slots * 3 / 4;
-  bool replayable = new_script;
   for (const char* p = script; *p != '\0';) {
     const char* word = p;
     const bool quoted = *p == '"' || (p[0] == 'r' && p[1] == '"');
@@ -123,22 +122,18 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
       lifetime(w.substr(1));
     } else if (w.size() == 1 && c == '$') {
       if (filled == hole_count) fault("token script holes miscounted");
-      if (hole[filled].kind == token_kind::group)
-        fault("a group in a token script's hole");
-      if (filled < sizeof hole_at / sizeof hole_at[0])
-        hole_at[filled] = static_cast<std::uint32_t>(out_.size() - before);
-      copy(hole[filled++]);
+      if (hole[filled]->kind == token_kind::group) fault("a group in a token script's hole");
+      if (filled < kept_room) kept.holes[filled] = static_cast<std::uint32_t>(out_.size() - before);
+      copy(*hole[filled++]);
     } else if (w.size() == 1 && (c == '(' || c == '[' || c == '{')) {
       open(c == '(' ? delimiter::parenthesis : c == '[' ? delimiter::bracket : delimiter::brace);
     } else if (w.size() == 1 && (c == ')' || c == ']' || c == '}')) {
       // A group opened before the script: where it ends is kept, as it
       // ends at that place of the copy too.
       if (open_.size() <= floor) {
-        if (outer_count < sizeof outer_closes / sizeof outer_closes[0])
-          outer_closes[outer_count] = static_cast<std::uint32_t>(out_.size() - before);
-        else
-          replayable = false;
-        ++outer_count;
+        if (outer < kept_room)
+          kept.outer_closes[outer] = static_cast<std::uint32_t>(out_.size() - before);
+        ++outer;
         --floor;
       }
       close();
@@ -148,22 +143,18 @@ builder& builder::tokens(const char* script, std::initializer_list<token> holes)
   }
   if (filled != hole_count) fault("token script holes miscounted");
   const std::size_t left_open = open_.size() - floor;
-  if (left_open > sizeof kept.opens / sizeof kept.opens[0]) replayable = false;
-  if (filled > sizeof hole_at / sizeof hole_at[0]) replayable = false;
   if (!new_script) return *this;
   kept.script = script;
   ++scripts_kept_;
-  if (!replayable) return *this;
+  if (outer > kept_room || filled > kept_room || left_open > kept_room) return *this;
   kept.replayable = true;
-  kept.outer_count = outer_count;
-  for (std::size_t k = 0; k < outer_count; ++k) kept.outer_closes[k] = outer_closes[k];
+  kept.outer_count = outer;
+  kept.hole_count = filled;
   kept.at = before;
   kept.count = out_.size() - before;
   kept.open_count = static_cast<std::uint32_t>(left_open);
   for (std::size_t k = 0; k < left_open; ++k)
     kept.opens[k] = static_cast<std::uint32_t>(open_[floor + k] - before);
-  kept.hole_count = static_cast<std::uint32_t>(filled);
-  for (std::size_t k = 0; k < filled; ++k) kept.holes[k] = hole_at[k];
   return *this;
 }
 

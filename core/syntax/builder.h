@@ -36,14 +36,14 @@ class builder {
   /// that starts with a digit, `"` or `r"` a literal (a quoted one runs to
   /// its closing quote, spaces included), `'name` a lifetime; `(`, `[` and
   /// `{` open a group and `)`, `]` and `}` close the innermost one; `$` is a
-  /// hole, filled with the next of `holes` (a copy, span kept; no group),
+  /// hole, filled with a copy of the next of `holes` (span kept; no group),
   /// and every hole takes one; any other word is a punctuation form, as for
   /// `punct`. `script` must outlive the stream (a string literal). A
   /// generator's fixed layout is data this way rather than a call per
   /// token, and a script written again is a copy of the tokens it wrote the
   /// first time with its holes filled anew: a generator's whole arm can be
   /// one script.
-  builder& tokens(const char* script, std::initializer_list<token> holes);
+  builder& tokens(const char* script, std::initializer_list<const token*> holes);
   // Without holes: one call of one argument at each of the many call sites.
   builder& tokens(const char* script) { return tokens(script, {}); }
   /// A literal token from its source text, which must outlive the stream.
@@ -78,12 +78,12 @@ class builder {
 
  private:
   token& push(token_kind kind, span sp);
-  void interpret(const char* script);
 
   // What a script wrote, to be copied when it is written again: its tokens,
   // where it closes groups opened before it, the groups it leaves open and
   // its holes (offsets into its tokens). A script with more of any than the
-  // table holds is not kept.
+  // slot holds is not kept.
+  static constexpr std::uint32_t kept_room = 4;
   struct script_copy {
     const char* script = nullptr;
     bool replayable = false;
@@ -92,9 +92,9 @@ class builder {
     std::uint32_t hole_count = 0;
     std::size_t at = 0;
     std::size_t count = 0;
-    std::uint32_t outer_closes[4] = {};
-    std::uint32_t opens[4] = {};
-    std::uint32_t holes[4] = {};
+    std::uint32_t outer_closes[kept_room] = {};
+    std::uint32_t opens[kept_room] = {};
+    std::uint32_t holes[kept_room] = {};
   };
   // An open-addressed table by the script's address, never more than
   // three quarters full; the derive writes a few dozen scripts. The address
