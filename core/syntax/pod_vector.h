@@ -88,8 +88,10 @@ class pod_vector {
   /// `count` more elements at the end, uninitialised, for the caller to
   /// write at once; returns the first.
   TANDRIL_ALWAYS_INLINE T* append_uninitialized(std::size_t count) {
-    if (count > static_cast<std::size_t>(-1) - b_.size) throw std::bad_alloc();
-    reserve(b_.size + count);
+    // A count past the largest size asks for the largest, which grow()
+    // refuses with std::bad_alloc: no throw inlined at every call.
+    constexpr std::size_t largest = static_cast<std::size_t>(-1);
+    reserve(count > largest - b_.size ? largest : b_.size + count);
     T* at = data() + b_.size;
     b_.size += count;
     return at;
