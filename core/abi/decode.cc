@@ -50,27 +50,24 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         if (r.flag > TANDRIL_JOINT) refuse("unknown punctuation spacing");
         if (!is_punct_char(static_cast<char>(r.ch)))
           refuse("unknown punctuation character");
-        t.delim = delimiter::none;
         t.spacing = static_cast<spacing>(r.flag);
         t.ch = static_cast<char>(r.ch);
-        t.size = 0;
-        t.close = call_site;
         t.text = text_view();
-        continue;
+        break;
       case TANDRIL_IDENT:
       case TANDRIL_LITERAL:
         if (r.text_len == 0 || r.text == nullptr) refuse("token text missing");
         // The caller keeps its texts until tandril_release: no copy.
         if (!is_valid_utf8(t.text)) refuse("token text is not UTF-8");
-        t.delim = delimiter::none;
         t.spacing = spacing::alone;
         t.ch = 0;
-        t.size = 0;
-        t.close = call_site;
-        continue;
+        break;
       default:
         refuse("unknown token kind");
     }
+    t.delim = delimiter::none;  // what no token but a group uses
+    t.size = 0;
+    t.close = call_site;
   }
   return ts;
 }
