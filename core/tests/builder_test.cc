@@ -60,6 +60,52 @@ TEST(builder_scripts, write_what_the_calls_write_also_when_written_again) {
   for (const token& t : by_script) EXPECT_EQ(t.sp, call_site);
 }
 
+// Holes filled anew on each writing, and groups opened before a script
+// closed after its first tokens, as the generators' arms and rows do.
+TEST(builder_scripts, fill_holes_and_close_outer_groups_also_when_written_again) {
+  token_stream by_script, by_call;
+  text_arena texts;
+  token name, value;
+  name.text = "E";
+  name.sp = 7;
+  value.kind = token_kind::literal;
+  value.text = "\"v\"";
+  {
+    builder b(by_script, texts);
+    for (span sp = 1; sp <= 3; ++sp) {
+      value.sp = sp;
+      b.tokens("( & [ $", {&value});  // leaves two groups open
+      b.tokens("] , & [ $ ] ) , $ :: $", {&value, &value, &name});
+    }
+  }
+  {
+    builder b(by_call, texts);
+    for (span sp = 1; sp <= 3; ++sp) {
+      b.open(delimiter::parenthesis).punct("&").open(delimiter::bracket).literal("\"v\"", sp);
+      b.close().punct(",").punct("&").open(delimiter::bracket).literal("\"v\"", sp).close();
+      b.close().punct(",").literal("\"v\"", sp).punct("::").ident("E", 7);
+    }
+  }
+  EXPECT_TRUE(test::same_trees(by_script, by_call));
+  for (std::size_t i = 0; i < by_script.size(); ++i) EXPECT_EQ(by_script[i].sp, by_call[i].sp) << i;
+}
+
+TEST(builder_scripts, refuse_holes_without_their_tokens) {
+  token ident, group;
+  ident.text = "x";
+  group.kind = token_kind::group;
+  for (int writing = 0; writing < 2; ++writing) {  // the first writing and a copy
+    token_stream out;
+    text_arena texts;
+    builder b(out, texts);
+    const char* script = "a $";
+    if (writing == 1) b.tokens(script, {&ident});
+    EXPECT_THROW(b.tokens(script), internal_error);
+    EXPECT_THROW(b.tokens(script, {&ident, &ident}), internal_error);
+    EXPECT_THROW(b.tokens(script, {&group}), internal_error);
+  }
+}
+
 TEST(builder_scripts, refuse_what_no_generator_may_write) {
   const char* bad[] = {
       "a  b",    // an empty word
