@@ -33,10 +33,13 @@ struct parse_state {
 class cursor {
  public:
   cursor(parse_state& state, std::size_t pos, std::size_t end, span eof)
-      : st_(&state), pos_(pos), end_(end), eof_(eof) {}
+      : st_(&state), tokens_(state.ts.data()), pos_(pos), end_(end), eof_(eof) {}
 
   /// The contents of the group at the cursor.
-  cursor inside() const { return {*st_, pos_ + 1, tree_end(ts(), pos_), ts()[pos_].close}; }
+  cursor inside() const {
+    const token& t = tokens_[pos_];
+    return {*st_, pos_ + 1, pos_ + 1 + t.size, t.close};
+  }
 
   const token_stream& ts() const { return st_->ts; }
   parse_state& state() const { return *st_; }
@@ -44,22 +47,29 @@ class cursor {
   std::size_t end() const { return end_; }
   bool at_end() const { return pos_ >= end_; }
   /// The token `ahead` tokens on; only where `has(ahead)`.
-  const token& peek(std::size_t ahead = 0) const { return ts()[pos_ + ahead]; }
+  const token& peek(std::size_t ahead = 0) const { return tokens_[pos_ + ahead]; }
   bool has(std::size_t ahead) const { return pos_ + ahead < end_; }
 
-  bool punct(char c, std::size_t ahead = 0) const { return has(ahead) && peek(ahead).is_punct(c); }
+  // The checks read the tokens themselves rather than through has() and
+  // peek(): at -O0 each of those is a call, and the parser checks every
+  // token several times.
+  bool punct(char c, std::size_t ahead = 0) const {
+    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_punct(c);
+  }
   bool ident(text_view text, std::size_t ahead = 0) const {
-    return has(ahead) && peek(ahead).is_ident(text);
+    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_ident(text);
   }
   bool any_ident(std::size_t ahead = 0) const {
-    return has(ahead) && peek(ahead).kind == token_kind::ident;
+    return pos_ + ahead < end_ && tokens_[pos_ + ahead].kind == token_kind::ident;
   }
   bool group(delimiter d, std::size_t ahead = 0) const {
-    return has(ahead) && peek(ahead).is_group(d);
+    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_group(d);
   }
   /// A two-character operator: `a` joint, then `b`.
   bool joint(char a, char b) const {
-    return has(1) && peek().is_punct(a) && peek().spacing == spacing::joint && peek(1).is_punct(b);
+    const token* t = tokens_ + pos_;
+    return pos_ + 1 < end_ && t[0].is_punct(a) && t[0].spacing == spacing::joint &&
+           t[1].is_punct(b);
   }
   /// A name: an identifier that no edition reserves.
   bool name() const;
@@ -79,10 +89,15 @@ class cursor {
     bump();
     return true;
   }
-  void skip_tree() { pos_ = tree_end(ts(), pos_); }
+  void skip_tree() {
+    const token& t = tokens_[pos_];
+    pos_ += 1 + (t.kind == token_kind::group ? t.size : 0);
+  }
   void seek(std::size_t pos) { pos_ = pos; }
   /// Steps into the invisible groups at the cursor.
-  void skip_invisible() { pos_ = tandril::skip_invisible(ts(), pos_, end_); }
+  void skip_invisible() {
+    while (pos_ < end_ && tokens_[pos_].is_group(delimiter::none)) ++pos_;
+  }
 
   /// Records the fault at the token `ahead` tokens on, or at the end of the
   /// run; returns false for the caller to pass on.
@@ -91,6 +106,7 @@ class cursor {
 
  private:
   parse_state* st_;
+  const token* tokens_;  // the stream's, at hand: every check reads them
   std::size_t pos_;
   std::size_t end_;
   span eof_;
