@@ -48,8 +48,7 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         continue;
       case TANDRIL_PUNCT:
         if (r.flag > TANDRIL_JOINT) refuse("unknown punctuation spacing");
-        if (!is_punct_char(static_cast<char>(r.ch)))
-          refuse("unknown punctuation character");
+        if (!is_punct_char(static_cast<char>(r.ch))) refuse("unknown punctuation character");
         t.spacing = static_cast<spacing>(r.flag);
         t.ch = static_cast<char>(r.ch);
         t.text = text_view();

@@ -211,8 +211,7 @@ builder& builder::copy(const token_stream& src, std::size_t i) {
 }
 
 builder& builder::repeat(std::size_t at) {
-  if (at >= out_.size() || tree_end(out_, at) > out_.size())
-    fault("repeat of no whole tree");
+  if (at >= out_.size() || tree_end(out_, at) > out_.size()) fault("repeat of no whole tree");
   repeats_.push_back({at, out_.size()});
   return copy(out_, at);  // insert copies a range of its own vector first
 }
