@@ -53,9 +53,9 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
 // are: the builder and the decoder make every token so. A run of tokens is
 // therefore copied as records at once, and only those bytes are set per
 // record: at -O0 writing a record field by field is a load and a store per
-// field.
-// Writes the tokens `[t, end)` as the records from `r` on.
+// field. Writes the tokens `[t, end)` as the records from `r` on.
 void write_records(const token* t, const token* end, tandril_token* r) {
+  if (t == end) return;
   std::memcpy(static_cast<void*>(r), t, static_cast<std::size_t>(end - t) * sizeof(token));
   for (; t != end; ++t, ++r) {
     // The kinds are numbered alike; the flag is the delimiter or the spacing.

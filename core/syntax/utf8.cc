@@ -41,9 +41,10 @@ bool is_valid_utf8(text_view s) {
   const std::size_t size = s.size();
   char32_t c;
   for (std::size_t i = 0; i < size;) {
-    // ASCII without a call, eight bytes at a time where they are (memcpy of
-    // a constant size is a load at every level): the core is often built
-    // unoptimised, and an input's texts may run to a gigabyte.
+    // ASCII without a call, eight bytes at a time where they are (GCC and
+    // Clang make a memcpy of a constant size one load, also at -O0): the
+    // core is often built unoptimised, and an input's texts may run to a
+    // gigabyte.
     std::uint64_t eight;
     if (size - i >= sizeof eight) {
       std::memcpy(&eight, p + i, sizeof eight);
