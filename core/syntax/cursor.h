@@ -81,8 +81,9 @@ class cursor {
     bump();
     return true;
   }
-  /// Steps over the punctuation `c`, or fails with `text`.
-  [[nodiscard]] bool expect(char c, text_view text) { return eat(c) || fail(text); }
+  /// Steps over the punctuation `c`, or fails with `text`: a literal, made
+  /// a text only on failure, as every list separator is checked with it.
+  [[nodiscard]] bool expect(char c, const char* text) { return eat(c) || fail(text); }
   /// Steps over a name, or fails with "expected identifier".
   [[nodiscard]] bool expect_name() {
     if (!name()) return fail("expected identifier");
