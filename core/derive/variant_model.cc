@@ -52,23 +52,23 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     m.values.push_back({k, entry.default_literal});
     entry.docs_begin = m.docs.size();
     for (const attribute& a : input.attributes_of(v)) {
-      if (path_is(a, helper_path)) {
-        items.clear();
-        read_helper_attribute(ts, a, items);
-        for (const helper_item& item : items) {
-          if (item.key == helper_key::name)
-            m.values[entry.values_begin] = {k, ts[item.literal]};
-          else
-            m.values.push_back({k, ts[item.literal]});
-        }
+      // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
+      if (a.style == attr_style::name_value && path_is(a, doc_path)) {
+        if (a.value.empty() || tree_end(ts, a.value.begin) != a.value.end) continue;
+        const token& value = ts[a.value.begin];
+        if (value.kind == token_kind::literal && is_string_literal(value.text))
+          m.docs.push_back(value);
         continue;
       }
-      // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
-      if (a.style != attr_style::name_value || !path_is(a, doc_path)) continue;
-      if (a.value.empty() || tree_end(ts, a.value.begin) != a.value.end) continue;
-      const token& value = ts[a.value.begin];
-      if (value.kind == token_kind::literal && is_string_literal(value.text))
-        m.docs.push_back(value);
+      if (!path_is(a, helper_path)) continue;
+      items.clear();
+      read_helper_attribute(ts, a, items);
+      for (const helper_item& item : items) {
+        if (item.key == helper_key::name)
+          m.values[entry.values_begin] = {k, ts[item.literal]};
+        else
+          m.values.push_back({k, ts[item.literal]});
+      }
     }
     entry.values_end = m.values.size();
     entry.docs_end = m.docs.size();
