@@ -1,5 +1,6 @@
-// Builds the variant model in one pass over the variants and their attributes. Nothing here writes
-// generated code; the generators read the result.
+// Builds the variant model in one pass over the variants and their
+// attributes. Nothing here writes generated code; the generators read the
+// result.
 #include "derive/variant_model.h"
 
 #include "derive/abort_expansion.h"

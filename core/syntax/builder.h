@@ -100,8 +100,8 @@ class builder {
   // three quarters full; the derive writes a few dozen scripts. The address
   // is hashed by a multiplication, whose top bits differ for literals that
   // lie side by side: a probe costs as much as the rest of a replay.
-  static constexpr std::size_t script_slots = 128;
   static constexpr unsigned slot_bits = 7;
+  static constexpr std::size_t script_slots = std::size_t{1} << slot_bits;
   TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
     // As std::size_t: as wide as a pointer on every host rustc runs on, and
     // the compiler's own type, unlike `uintptr_t`, which the C library's
