@@ -445,6 +445,8 @@ fn malformed(at: usize, what: &str) -> String {
 /// `FromIterator` takes them (`Trees`), so that an identifier, literal or
 /// punctuation is made once, where it is sent, and never waits in a vector.
 /// Only built groups wait, in `done`, for the group around them.
+// `if let Some(_)` rather than `is_some()`, a call where this is unoptimised.
+#[allow(clippy::redundant_pattern_matching)]
 fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
     let mut made = Made::new(records.len());
     // The groups that copy records repeat, by record index, once built: a
@@ -483,7 +485,6 @@ fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
         if i == records.len() {
             break;
         }
-        // `if let` rather than `is_some()`, a call where this is unoptimised.
         if let Some(_) = check(records, i, level.end, spans) {
             return Err(first_fault(records, flat));
         }
