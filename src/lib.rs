@@ -445,12 +445,14 @@ fn malformed(at: usize, what: &str) -> String {
 /// `FromIterator` takes them (`Trees`), so that an identifier, literal or
 /// punctuation is made once, where it is sent, and never waits in a vector.
 /// Only built groups wait, in `done`, for the group around them.
+// `if let Some(_)` rather than `is_some()`, a call where this is unoptimised.
+#[allow(clippy::redundant_pattern_matching)]
 fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
     let mut made = Made::new(records.len());
     // The groups that copy records repeat, by record index, once built: a
     // clone is one handle, which the compiler does not decode again.
     let mut copied: Vec<(usize, TokenTree)> = Vec::new();
-    let mut done: Vec<TokenTree> = Vec::new();
+    let mut done: Vec<Option<TokenTree>> = Vec::new();
     let mut open: Vec<Level> = Vec::new();
     let mut level = Level {
         start: 0,
@@ -474,7 +476,7 @@ fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
             if record.copied == 1 {
                 copied.push((at, tree.clone()));
             }
-            done.push(tree);
+            done.push(Some(tree));
             level = match open.pop() {
                 Some(parent) => parent,
                 None => break,
@@ -483,7 +485,7 @@ fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
         if i == records.len() {
             break;
         }
-        if check(records, i, level.end, spans).is_some() {
+        if let Some(_) = check(records, i, level.end, spans) {
             return Err(first_fault(records, flat));
         }
         level.count += 1;
@@ -521,7 +523,7 @@ impl Level {
     fn trees(
         &self,
         records: &[RawToken],
-        done: &mut Vec<TokenTree>,
+        done: &mut Vec<Option<TokenTree>>,
         copied: &[(usize, TokenTree)],
         flat: &Flat,
         made: &mut Made,
@@ -532,7 +534,8 @@ impl Level {
             at: self.start,
             end: self.end,
             left: self.count,
-            groups: done.drain(self.groups..),
+            groups: &mut done[self.groups..],
+            next_group: 0,
             copied,
             spans: &flat.spans,
             flat,
@@ -540,6 +543,7 @@ impl Level {
             faulty: &mut faulty,
         };
         let stream: TokenStream = trees.collect();
+        done.truncate(self.groups);
         if faulty {
             None
         } else {
@@ -555,7 +559,11 @@ struct Trees<'a> {
     at: usize,
     end: usize,
     left: usize,
-    groups: std::vec::Drain<'a, TokenTree>,
+    /// The level's groups, each taken as its record comes: a slice and an
+    /// index, cheaper to make per group than a `Drain` where this is
+    /// unoptimised.
+    groups: &'a mut [Option<TokenTree>],
+    next_group: usize,
     copied: &'a [(usize, TokenTree)],
     spans: &'a [Place],
     flat: &'a Flat,
@@ -574,7 +582,11 @@ impl Iterator for Trees<'_> {
         self.left -= 1;
         if record.kind == KIND_GROUP {
             self.at += 1 + record.size as usize;
-            let group = self.groups.next();
+            let group = match self.groups.get_mut(self.next_group) {
+                Some(slot) => slot.take(),
+                None => None,
+            };
+            self.next_group += 1;
             if group.is_none() {
                 *self.faulty = true;
             }
@@ -804,68 +816,75 @@ fn plain_string(text: &str) -> Option<&str> {
 /// lexing a literal, which may be a call into the compiler, is done once. A
 /// collision in this direct-mapped table only costs making the token again.
 struct Made {
-    slots: Vec<Slot>,
+    /// By slot: 0 while empty, else 1 + the index of its token in `made`.
+    /// Plain integers, so that the table is allocated zeroed rather than
+    /// filled slot by slot, which unoptimised code would do.
+    slots: Vec<u32>,
+    made: Vec<MadeToken>,
     mask: usize,
 }
 
-/// A slot of `Made`; `tree` is None while it is empty.
-struct Slot {
+struct MadeToken {
     text: usize,
     len: usize,
     span: u32,
     kind: u8,
-    tree: Option<TokenTree>,
+    tree: TokenTree,
 }
 
 impl Made {
-    /// A table sized to the output: about one slot for every four records,
-    /// from 64 slots to 65,536.
+    /// A table sized to the output: about one slot for every two records,
+    /// from 64 slots to 262,144.
     fn new(records: usize) -> Made {
-        let bits = (records / 4).max(1).next_power_of_two().trailing_zeros().clamp(6, 16);
-        let mut slots = Vec::with_capacity(1 << bits);
-        for _ in 0..1usize << bits {
-            slots.push(Slot {
-                text: 0,
-                len: 0,
-                span: 0,
-                kind: 0,
-                tree: None,
-            });
-        }
+        let bits = (records / 2).max(1).next_power_of_two().trailing_zeros().clamp(6, 18);
         Made {
-            slots,
+            slots: vec![0; 1 << bits],
+            made: Vec::new(),
             mask: (1 << bits) - 1,
         }
     }
 
     /// The record's slot. Shifts and exclusive ors only: they cost no call
-    /// where the binding runs unoptimised, and cannot overflow.
+    /// where the binding runs unoptimised, and cannot overflow. The address's
+    /// low bits stay as they are, since a script's words lie a few bytes
+    /// apart, and the length goes above them.
     fn slot(&self, record: &RawToken) -> usize {
         let text = record.text as usize;
-        ((text >> 3) ^ (text >> 13) ^ ((record.span as usize) << 5) ^ record.text_len) & self.mask
+        (text ^ (text >> 11) ^ ((record.span as usize) << 5) ^ (record.text_len << 9)) & self.mask
     }
 
     fn get(&self, record: &RawToken) -> Option<TokenTree> {
-        let slot = &self.slots[self.slot(record)];
-        let same = slot.text == record.text as usize
-            && slot.len == record.text_len
-            && slot.span == record.span
-            && slot.kind == record.kind;
-        match &slot.tree {
-            Some(tree) if same => Some(tree.clone()),
-            _ => None,
+        let at = self.slots[self.slot(record)] as usize;
+        if at == 0 {
+            return None;
+        }
+        let made = &self.made[at - 1];
+        if made.text == record.text as usize
+            && made.len == record.text_len
+            && made.span == record.span
+            && made.kind == record.kind
+        {
+            Some(made.tree.clone())
+        } else {
+            None
         }
     }
 
     fn put(&mut self, record: &RawToken, tree: &TokenTree) {
-        let at = self.slot(record);
-        self.slots[at] = Slot {
+        // A table of more than 2^32 tokens is beyond any output: stop adding.
+        let at = match u32::try_from(self.made.len() + 1) {
+            Ok(at) => at,
+            Err(_) => return,
+        };
+        let slot = self.slot(record);
+        self.made.push(MadeToken {
             text: record.text as usize,
             len: record.text_len,
             span: record.span,
             kind: record.kind,
-            tree: Some(tree.clone()),
-        };
+            tree: tree.clone(),
+        });
+        self.slots[slot] = at;
     }
 }
 
