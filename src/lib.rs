@@ -82,7 +82,7 @@ struct Flat {
     records: Vec<RawToken>,
     /// By span index.
     spans: Vec<Place>,
-    text: String,
+    text: TextBuffer,
     /// The address of `text`, once it is complete.
     text_at: usize,
 }
@@ -327,104 +327,187 @@ fn index32(n: usize) -> Result<u32, String> {
 /// Flattens the input pre-order with an explicit stack: the nesting depth of
 /// the input never becomes recursion depth here. The texts go into one
 /// buffer, and the identifiers and literals themselves are kept.
+///
+/// The binding is built unoptimised, as every user's dev build builds it, so
+/// the per-token work is kept to one record, one span and, for an identifier
+/// or a literal, one formatting of its text: span indices are counted in a
+/// local and checked once at the end (every index is below the final
+/// count), the walk reads the current group's trees from a local and
+/// touches the stack only at a group, and the tables grow once per group by
+/// its number of trees rather than by doubling through a big group.
 fn flatten(input: TokenStream) -> Result<Flat, String> {
     use std::fmt::Write;
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        text: String::new(),
+        text: TextBuffer(Vec::new()),
         text_at: 0,
     };
     flat.spans.push(Place {
         span: Span::call_site(),
         kept: None,
     });
-    // Each frame: the trees still to walk, and the record of its group.
-    let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
-    stack.push((input.into_iter(), usize::MAX));
-    while let Some(top) = stack.last_mut() {
-        let tree = match top.0.next() {
+    let mut span = 1;
+    // The trees still to walk of each group around the current one, and
+    // the record of that group (`NO_GROUP` for the input itself).
+    let mut outer: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
+    let mut trees = input.into_iter();
+    let mut group_at = NO_GROUP;
+    flat.reserve(trees.size_hint().0);
+    loop {
+        let tree = match trees.next() {
             Some(tree) => tree,
             None => {
-                let at = top.1;
-                stack.pop();
-                if at != usize::MAX {
-                    flat.records[at].size = index32(flat.records.len() - at - 1)?;
+                if group_at == NO_GROUP {
+                    break;
+                }
+                flat.records[group_at].size = (flat.records.len() - group_at - 1) as u32;
+                match outer.pop() {
+                    Some((parent, parent_at)) => {
+                        trees = parent;
+                        group_at = parent_at;
+                    }
+                    None => break,
                 }
                 continue;
             }
         };
-        let mut record = RawToken {
-            kind: 0,
-            flag: 0,
-            ch: 0,
-            copied: 0,
-            span: index32(flat.spans.len())?,
-            size: 0,
-            span_close: 0,
-            text: std::ptr::null(),
-            text_len: 0,
-        };
-        let span = tree.span();
-        let text_start = flat.text.len();
         match tree {
-            TokenTree::Group(group) => {
-                flat.spans.push(Place { span, kept: None });
-                record.kind = KIND_GROUP;
-                // Where a fault at the end of the group's contents points.
-                record.span_close = index32(flat.spans.len())?;
+            TokenTree::Punct(punct) => {
                 flat.spans.push(Place {
-                    span: group.span_close(),
+                    span: punct.span(),
                     kept: None,
                 });
-                record.flag = match group.delimiter() {
+                let flag = match punct.spacing() {
+                    Spacing::Joint => SPACING_JOINT,
+                    _ => SPACING_ALONE,
+                };
+                let ch = punct.as_char() as u32;
+                flat.records.push(RawToken {
+                    kind: KIND_PUNCT,
+                    flag,
+                    // Every punctuation character is ASCII; 0, which no
+                    // record may hold, would stand for any other.
+                    ch: if ch < 128 { ch as u8 } else { 0 },
+                    copied: 0,
+                    span: span as u32,
+                    size: 0,
+                    span_close: 0,
+                    text: std::ptr::null(),
+                    text_len: 0,
+                });
+                span += 1;
+            }
+            TokenTree::Group(group) => {
+                let flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
                     Delimiter::Bracket => DELIM_BRACKET,
                     Delimiter::None => DELIM_NONE,
                 };
-                stack.push((group.stream().into_iter(), flat.records.len()));
-            }
-            TokenTree::Punct(punct) => {
-                flat.spans.push(Place { span, kept: None });
-                record.kind = KIND_PUNCT;
-                record.flag = match punct.spacing() {
-                    Spacing::Joint => SPACING_JOINT,
-                    _ => SPACING_ALONE,
-                };
-                let ch = punct.as_char();
-                record.ch = if ch.is_ascii() { ch as u8 } else { 0 };
-            }
-            text_tree @ (TokenTree::Ident(_) | TokenTree::Literal(_)) => {
-                record.kind = match text_tree {
-                    TokenTree::Ident(_) => KIND_IDENT,
-                    _ => KIND_LITERAL,
-                };
-                let _ = write!(flat.text, "{}", text_tree);
-                record.text_len = flat.text.len() - text_start;
                 flat.spans.push(Place {
-                    span,
-                    kept: Some(Kept {
-                        tree: text_tree,
-                        at: text_start,
-                        len: record.text_len,
-                    }),
+                    span: group.span(),
+                    kept: None,
                 });
+                // Where a fault at the end of the group's contents points.
+                flat.spans.push(Place {
+                    span: group.span_close(),
+                    kept: None,
+                });
+                let parent_at = std::mem::replace(&mut group_at, flat.records.len());
+                flat.records.push(RawToken {
+                    kind: KIND_GROUP,
+                    flag,
+                    ch: 0,
+                    copied: 0,
+                    span: span as u32,
+                    size: 0,
+                    span_close: (span + 1) as u32,
+                    text: std::ptr::null(),
+                    text_len: 0,
+                });
+                span += 2;
+                let inner = group.stream().into_iter();
+                flat.reserve(inner.size_hint().0);
+                outer.push((std::mem::replace(&mut trees, inner), parent_at));
+            }
+            TokenTree::Ident(ident) => {
+                let at = flat.text.0.len();
+                let _ = write!(flat.text, "{}", ident);
+                flat.push_text(KIND_IDENT, span, at, ident.span(), TokenTree::Ident(ident));
+                span += 1;
+            }
+            TokenTree::Literal(literal) => {
+                let at = flat.text.0.len();
+                let _ = write!(flat.text, "{}", literal);
+                flat.push_text(KIND_LITERAL, span, at, literal.span(), TokenTree::Literal(literal));
+                span += 1;
             }
         }
-        flat.records.push(record);
     }
+    // Every span index and group size written above is below this count.
+    index32(flat.spans.len())?;
     // The buffer is complete and moves no more: point the records into it.
-    let bytes = flat.text.as_bytes();
-    flat.text_at = bytes.as_ptr() as usize;
+    let base = flat.text.0.as_ptr();
+    flat.text_at = base as usize;
     let mut at = 0;
     for record in &mut flat.records {
-        if record.kind == KIND_IDENT || record.kind == KIND_LITERAL {
-            record.text = bytes[at..].as_ptr();
+        if record.text_len != 0 {
+            record.text = base.wrapping_add(at);
             at += record.text_len;
         }
     }
     Ok(flat)
+}
+
+impl Flat {
+    /// Room for `trees` more records and spans.
+    fn reserve(&mut self, trees: usize) {
+        self.records.reserve(trees);
+        self.spans.reserve(trees);
+    }
+
+    /// The record and span of an identifier or literal whose text was just
+    /// written from `at` on.
+    fn push_text(&mut self, kind: u8, span_index: usize, at: usize, span: Span, tree: TokenTree) {
+        let len = self.text.0.len() - at;
+        self.records.push(RawToken {
+            kind,
+            flag: 0,
+            ch: 0,
+            copied: 0,
+            span: span_index as u32,
+            size: 0,
+            span_close: 0,
+            text: std::ptr::null(),
+            text_len: len,
+        });
+        self.spans.push(Place {
+            span,
+            kept: Some(Kept { tree, at, len }),
+        });
+    }
+}
+
+/// The record of no group: the input itself is being walked.
+const NO_GROUP: usize = usize::MAX;
+
+/// The input's texts, one after another. Formatting writes a literal in
+/// pieces (quotes, value, suffix); an empty piece is skipped and a
+/// one-byte piece pushed, as a copy of a slice costs far more where the
+/// binding runs unoptimised.
+struct TextBuffer(Vec<u8>);
+
+impl std::fmt::Write for TextBuffer {
+    fn write_str(&mut self, piece: &str) -> std::fmt::Result {
+        let bytes = piece.as_bytes();
+        match bytes.len() {
+            0 => {}
+            1 => self.0.push(bytes[0]),
+            _ => self.0.extend_from_slice(bytes),
+        }
+        Ok(())
+    }
 }
 
 fn malformed(at: usize, what: &str) -> String {
