@@ -340,7 +340,7 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        text: TextBuffer(Vec::new()),
+        text: TextBuffer::new(),
         text_at: 0,
     };
     flat.spans.push(Place {
@@ -432,13 +432,13 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
                 outer.push((std::mem::replace(&mut trees, inner), parent_at));
             }
             TokenTree::Ident(ident) => {
-                let at = flat.text.0.len();
+                let at = flat.text.len;
                 let _ = write!(flat.text, "{}", ident);
                 flat.push_text(KIND_IDENT, span, at, ident.span(), TokenTree::Ident(ident));
                 span += 1;
             }
             TokenTree::Literal(literal) => {
-                let at = flat.text.0.len();
+                let at = flat.text.len;
                 let _ = write!(flat.text, "{}", literal);
                 flat.push_text(KIND_LITERAL, span, at, literal.span(), TokenTree::Literal(literal));
                 span += 1;
@@ -448,14 +448,19 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
     // Every span index and group size written above is below this count.
     index32(flat.spans.len())?;
     // The buffer is complete and moves no more: point the records into it.
-    let base = flat.text.0.as_ptr();
+    let base = flat.text.bytes.as_ptr();
     flat.text_at = base as usize;
+    // Indexing a slice costs no call where an iterator's `next` does.
+    let records = flat.records.as_mut_slice();
     let mut at = 0;
-    for record in &mut flat.records {
+    let mut i = 0;
+    while i < records.len() {
+        let record = &mut records[i];
         if record.text_len != 0 {
             record.text = base.wrapping_add(at);
             at += record.text_len;
         }
+        i += 1;
     }
     Ok(flat)
 }
@@ -470,7 +475,7 @@ impl Flat {
     /// The record and span of an identifier or literal whose text was just
     /// written from `at` on.
     fn push_text(&mut self, kind: u8, span_index: usize, at: usize, span: Span, tree: TokenTree) {
-        let len = self.text.0.len() - at;
+        let len = self.text.len - at;
         self.records.push(RawToken {
             kind,
             flag: 0,
@@ -492,20 +497,47 @@ impl Flat {
 /// The record of no group: the input itself is being walked.
 const NO_GROUP: usize = usize::MAX;
 
-/// The input's texts, one after another. Formatting writes a literal in
-/// pieces (quotes, value, suffix); an empty piece is skipped and a
-/// one-byte piece pushed, as a copy of a slice costs far more where the
-/// binding runs unoptimised.
-struct TextBuffer(Vec<u8>);
+/// The input's texts, one after another: `bytes[..len]`, the rest zeros.
+///
+/// Formatting writes a text in pieces (a literal's quotes, value and
+/// suffix). Where the binding runs unoptimised, `Vec::extend_from_slice`
+/// costs about 400 instructions of calls and checks per piece, and copying
+/// into room already zeroed about a quarter of that.
+struct TextBuffer {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl TextBuffer {
+    fn new() -> TextBuffer {
+        TextBuffer {
+            bytes: vec![0; 4096],
+            len: 0,
+        }
+    }
+
+    /// Room up to `end`: a zeroed buffer twice as large (or as large as
+    /// needed), the texts so far copied into it.
+    fn grow(&mut self, end: usize) {
+        let size = self.bytes.len().saturating_mul(2).max(end);
+        let mut bigger = vec![0; size];
+        bigger[..self.len].copy_from_slice(&self.bytes[..self.len]);
+        self.bytes = bigger;
+    }
+}
 
 impl std::fmt::Write for TextBuffer {
     fn write_str(&mut self, piece: &str) -> std::fmt::Result {
-        let bytes = piece.as_bytes();
-        match bytes.len() {
-            0 => {}
-            1 => self.0.push(bytes[0]),
-            _ => self.0.extend_from_slice(bytes),
+        if piece.is_empty() {
+            return Ok(());
         }
+        let at = self.len;
+        let end = at + piece.len();
+        if end > self.bytes.len() {
+            self.grow(end);
+        }
+        self.bytes[at..end].copy_from_slice(piece.as_bytes());
+        self.len = end;
         Ok(())
     }
 }
