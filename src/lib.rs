@@ -254,7 +254,7 @@ pub fn tandril(input: TokenStream) -> TokenStream {
 }
 
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
-    let flat = flatten(input)?;
+    let flat = flatten(input);
     let span_count = index32(flat.spans.len())?;
     let mut out = RawOutput {
         tokens: std::ptr::null(),
@@ -328,19 +328,20 @@ fn index32(n: usize) -> Result<u32, String> {
 /// the input never becomes recursion depth here. The texts go into one
 /// buffer, and the identifiers and literals themselves are kept.
 ///
-/// The binding is built unoptimised, as every user's dev build builds it, so
-/// the per-token work is kept to one record, one span and, for an identifier
-/// or a literal, one formatting of its text: span indices are counted in a
-/// local and checked once at the end (every index is below the final
-/// count), the walk reads the current group's trees from a local and
-/// touches the stack only at a group, and the tables grow once per group by
-/// its number of trees rather than by doubling through a big group.
-fn flatten(input: TokenStream) -> Result<Flat, String> {
+/// Built unoptimised, as every user's dev build builds it, the walk does per
+/// token only what it must: the current group's trees are read from a
+/// local, span indices are counted in another and written unchecked (each
+/// is below the span count, which `expand` refuses beyond `u32`), and texts
+/// are copied into room made ahead.
+fn flatten(input: TokenStream) -> Flat {
     use std::fmt::Write;
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        text: TextBuffer::new(),
+        text: TextBuffer {
+            bytes: Vec::new(),
+            len: 0,
+        },
         text_at: 0,
     };
     flat.spans.push(Place {
@@ -348,109 +349,90 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
         kept: None,
     });
     let mut span = 1;
-    // The trees still to walk of each group around the current one, and
-    // the record of that group (`NO_GROUP` for the input itself).
+    // The trees still to walk of each group around the current one, and the
+    // record of the group they are in.
     let mut outer: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
     let mut trees = input.into_iter();
-    let mut group_at = NO_GROUP;
-    flat.reserve(trees.size_hint().0);
+    let mut group_at = 0;
     loop {
         let tree = match trees.next() {
             Some(tree) => tree,
-            None => {
-                if group_at == NO_GROUP {
-                    break;
+            None => match outer.pop() {
+                Some((parent, parent_at)) => {
+                    flat.records[group_at].size = (flat.records.len() - group_at - 1) as u32;
+                    trees = parent;
+                    group_at = parent_at;
+                    continue;
                 }
-                flat.records[group_at].size = (flat.records.len() - group_at - 1) as u32;
-                match outer.pop() {
-                    Some((parent, parent_at)) => {
-                        trees = parent;
-                        group_at = parent_at;
-                    }
-                    None => break,
-                }
-                continue;
-            }
+                None => break,
+            },
         };
-        match tree {
+        let mut record = RawToken {
+            kind: KIND_PUNCT,
+            flag: 0,
+            ch: 0,
+            copied: 0,
+            span: span as u32,
+            size: 0,
+            span_close: 0,
+            text: std::ptr::null(),
+            text_len: 0,
+        };
+        span += 1;
+        let tree_span = tree.span();
+        let (span_of, kept) = match tree {
             TokenTree::Punct(punct) => {
-                flat.spans.push(Place {
-                    span: punct.span(),
-                    kept: None,
-                });
-                let flag = match punct.spacing() {
+                record.flag = match punct.spacing() {
                     Spacing::Joint => SPACING_JOINT,
                     _ => SPACING_ALONE,
                 };
                 let ch = punct.as_char() as u32;
-                flat.records.push(RawToken {
-                    kind: KIND_PUNCT,
-                    flag,
-                    // Every punctuation character is ASCII; 0, which no
-                    // record may hold, would stand for any other.
-                    ch: if ch < 128 { ch as u8 } else { 0 },
-                    copied: 0,
-                    span: span as u32,
-                    size: 0,
-                    span_close: 0,
-                    text: std::ptr::null(),
-                    text_len: 0,
-                });
-                span += 1;
+                record.ch = if ch < 128 { ch as u8 } else { 0 };
+                (tree_span, None)
             }
             TokenTree::Group(group) => {
-                let flag = match group.delimiter() {
+                record.kind = KIND_GROUP;
+                record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
                     Delimiter::Bracket => DELIM_BRACKET,
                     Delimiter::None => DELIM_NONE,
                 };
                 flat.spans.push(Place {
-                    span: group.span(),
+                    span: tree_span,
                     kept: None,
                 });
                 // Where a fault at the end of the group's contents points.
-                flat.spans.push(Place {
-                    span: group.span_close(),
-                    kept: None,
-                });
-                let parent_at = std::mem::replace(&mut group_at, flat.records.len());
-                flat.records.push(RawToken {
-                    kind: KIND_GROUP,
-                    flag,
-                    ch: 0,
-                    copied: 0,
-                    span: span as u32,
-                    size: 0,
-                    span_close: (span + 1) as u32,
-                    text: std::ptr::null(),
-                    text_len: 0,
-                });
-                span += 2;
-                let inner = group.stream().into_iter();
-                flat.reserve(inner.size_hint().0);
-                outer.push((std::mem::replace(&mut trees, inner), parent_at));
-            }
-            TokenTree::Ident(ident) => {
-                let at = flat.text.len;
-                let _ = write!(flat.text, "{}", ident);
-                flat.push_text(KIND_IDENT, span, at, ident.span(), TokenTree::Ident(ident));
+                record.span_close = span as u32;
                 span += 1;
+                outer.push((trees, group_at));
+                trees = group.stream().into_iter();
+                group_at = flat.records.len();
+                (group.span_close(), None)
             }
-            TokenTree::Literal(literal) => {
+            text_tree => {
+                record.kind = match text_tree {
+                    TokenTree::Ident(_) => KIND_IDENT,
+                    _ => KIND_LITERAL,
+                };
                 let at = flat.text.len;
-                let _ = write!(flat.text, "{}", literal);
-                flat.push_text(KIND_LITERAL, span, at, literal.span(), TokenTree::Literal(literal));
-                span += 1;
+                let _ = write!(flat.text, "{}", text_tree);
+                record.text_len = flat.text.len - at;
+                let kept = Kept {
+                    tree: text_tree,
+                    at,
+                    len: record.text_len,
+                };
+                (tree_span, Some(kept))
             }
-        }
+        };
+        flat.spans.push(Place { span: span_of, kept });
+        flat.records.push(record);
     }
-    // Every span index and group size written above is below this count.
-    index32(flat.spans.len())?;
     // The buffer is complete and moves no more: point the records into it.
     let base = flat.text.bytes.as_ptr();
     flat.text_at = base as usize;
-    // Indexing a slice costs no call where an iterator's `next` does.
+    // Indexing a slice costs no call, where an iterator's `next` does.
     let records = flat.records.as_mut_slice();
     let mut at = 0;
     let mut i = 0;
@@ -462,83 +444,38 @@ fn flatten(input: TokenStream) -> Result<Flat, String> {
         }
         i += 1;
     }
-    Ok(flat)
+    flat
 }
 
-impl Flat {
-    /// Room for `trees` more records and spans.
-    fn reserve(&mut self, trees: usize) {
-        self.records.reserve(trees);
-        self.spans.reserve(trees);
-    }
-
-    /// The record and span of an identifier or literal whose text was just
-    /// written from `at` on.
-    fn push_text(&mut self, kind: u8, span_index: usize, at: usize, span: Span, tree: TokenTree) {
-        let len = self.text.len - at;
-        self.records.push(RawToken {
-            kind,
-            flag: 0,
-            ch: 0,
-            copied: 0,
-            span: span_index as u32,
-            size: 0,
-            span_close: 0,
-            text: std::ptr::null(),
-            text_len: len,
-        });
-        self.spans.push(Place {
-            span,
-            kept: Some(Kept { tree, at, len }),
-        });
-    }
-}
-
-/// The record of no group: the input itself is being walked.
-const NO_GROUP: usize = usize::MAX;
-
-/// The input's texts, one after another: `bytes[..len]`, the rest zeros.
-///
-/// Formatting writes a text in pieces (a literal's quotes, value and
-/// suffix). Where the binding runs unoptimised, `Vec::extend_from_slice`
-/// costs about 400 instructions of calls and checks per piece, and copying
-/// into room already zeroed about a quarter of that.
+/// The input's texts, one after another in `bytes[..len]`; the rest of
+/// `bytes` is room, zeros. Unoptimised, `Vec::extend_from_slice` costs about
+/// 400 instructions a piece (formatting writes a literal in four), and a
+/// copy into the room a third of that.
 struct TextBuffer {
     bytes: Vec<u8>,
     len: usize,
 }
 
-impl TextBuffer {
-    fn new() -> TextBuffer {
-        TextBuffer {
-            bytes: vec![0; 4096],
-            len: 0,
-        }
-    }
-
-    /// Room up to `end`: a zeroed buffer twice as large (or as large as
-    /// needed), the texts so far copied into it.
-    fn grow(&mut self, end: usize) {
-        let size = self.bytes.len().saturating_mul(2).max(end);
-        let mut bigger = vec![0; size];
-        bigger[..self.len].copy_from_slice(&self.bytes[..self.len]);
-        self.bytes = bigger;
-    }
-}
-
 impl std::fmt::Write for TextBuffer {
     fn write_str(&mut self, piece: &str) -> std::fmt::Result {
-        if piece.is_empty() {
-            return Ok(());
+        let end = self.len + piece.len();
+        while self.bytes.len() < end {
+            self.bytes.extend_from_slice(&[0; 4096]);
         }
-        let at = self.len;
-        let end = at + piece.len();
-        if end > self.bytes.len() {
-            self.grow(end);
-        }
-        self.bytes[at..end].copy_from_slice(piece.as_bytes());
+        self.bytes[self.len..end].copy_from_slice(piece.as_bytes());
         self.len = end;
         Ok(())
+    }
+
+    // These two spare the generic code that the defaults compile.
+    fn write_char(&mut self, c: char) -> std::fmt::Result {
+        let mut text = String::new();
+        text.push(c);
+        self.write_str(&text)
+    }
+
+    fn write_fmt(&mut self, args: std::fmt::Arguments) -> std::fmt::Result {
+        std::fmt::write(self, args)
     }
 }
 
