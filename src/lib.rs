@@ -83,7 +83,7 @@ struct Flat {
     /// By span index.
     spans: Vec<Place>,
     text: TextBuffer,
-    /// The address of `text`, once it is complete.
+    /// The address of the texts in `text`, once they are complete.
     text_at: usize,
 }
 
@@ -349,8 +349,8 @@ fn flatten(input: TokenStream) -> Flat {
         kept: None,
     });
     let mut span = 1;
-    // The trees still to walk of each group around the current one, and the
-    // record of the group they are in.
+    // `trees` are the current group's (record `group_at`) or, with `outer`
+    // empty, the input's; `outer` holds the trees still to walk around them.
     let mut outer: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
     let mut trees = input.into_iter();
     let mut group_at = 0;
@@ -379,7 +379,6 @@ fn flatten(input: TokenStream) -> Flat {
             text_len: 0,
         };
         span += 1;
-        let tree_span = tree.span();
         let (span_of, kept) = match tree {
             TokenTree::Punct(punct) => {
                 record.flag = match punct.spacing() {
@@ -388,7 +387,7 @@ fn flatten(input: TokenStream) -> Flat {
                 };
                 let ch = punct.as_char() as u32;
                 record.ch = if ch < 128 { ch as u8 } else { 0 };
-                (tree_span, None)
+                (punct.span(), None)
             }
             TokenTree::Group(group) => {
                 record.kind = KIND_GROUP;
@@ -399,7 +398,7 @@ fn flatten(input: TokenStream) -> Flat {
                     Delimiter::None => DELIM_NONE,
                 };
                 flat.spans.push(Place {
-                    span: tree_span,
+                    span: group.span(),
                     kept: None,
                 });
                 // Where a fault at the end of the group's contents points.
@@ -410,20 +409,31 @@ fn flatten(input: TokenStream) -> Flat {
                 group_at = flat.records.len();
                 (group.span_close(), None)
             }
-            text_tree => {
-                record.kind = match text_tree {
-                    TokenTree::Ident(_) => KIND_IDENT,
-                    _ => KIND_LITERAL,
-                };
+            TokenTree::Ident(ident) => {
+                record.kind = KIND_IDENT;
                 let at = flat.text.len;
-                let _ = write!(flat.text, "{}", text_tree);
+                let _ = write!(flat.text, "{}", ident);
                 record.text_len = flat.text.len - at;
+                let span = ident.span();
                 let kept = Kept {
-                    tree: text_tree,
+                    tree: TokenTree::Ident(ident),
                     at,
                     len: record.text_len,
                 };
-                (tree_span, Some(kept))
+                (span, Some(kept))
+            }
+            TokenTree::Literal(literal) => {
+                record.kind = KIND_LITERAL;
+                let at = flat.text.len;
+                let _ = write!(flat.text, "{}", literal);
+                record.text_len = flat.text.len - at;
+                let span = literal.span();
+                let kept = Kept {
+                    tree: TokenTree::Literal(literal),
+                    at,
+                    len: record.text_len,
+                };
+                (span, Some(kept))
             }
         };
         flat.spans.push(Place { span: span_of, kept });
@@ -467,7 +477,8 @@ impl std::fmt::Write for TextBuffer {
         Ok(())
     }
 
-    // These two spare the generic code that the defaults compile.
+    // This and `write_fmt` leave out the generic code of the defaults, which
+    // every build would compile; no token's `Display` writes a lone char.
     fn write_char(&mut self, c: char) -> std::fmt::Result {
         let mut text = String::new();
         text.push(c);
