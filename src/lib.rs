@@ -379,7 +379,8 @@ fn flatten(input: TokenStream) -> Flat {
             text_len: 0,
         };
         span += 1;
-        let (span_of, kept) = match tree {
+        let at = flat.text.len;
+        let (span_of, text_tree) = match tree {
             TokenTree::Punct(punct) => {
                 record.flag = match punct.spacing() {
                     Spacing::Joint => SPACING_JOINT,
@@ -411,31 +412,24 @@ fn flatten(input: TokenStream) -> Flat {
             }
             TokenTree::Ident(ident) => {
                 record.kind = KIND_IDENT;
-                let at = flat.text.len;
                 let _ = write!(flat.text, "{}", ident);
-                record.text_len = flat.text.len - at;
-                let span = ident.span();
-                let kept = Kept {
-                    tree: TokenTree::Ident(ident),
-                    at,
-                    len: record.text_len,
-                };
-                (span, Some(kept))
+                (ident.span(), Some(TokenTree::Ident(ident)))
             }
             TokenTree::Literal(literal) => {
                 record.kind = KIND_LITERAL;
-                let at = flat.text.len;
                 let _ = write!(flat.text, "{}", literal);
-                record.text_len = flat.text.len - at;
-                let span = literal.span();
-                let kept = Kept {
-                    tree: TokenTree::Literal(literal),
-                    at,
-                    len: record.text_len,
-                };
-                (span, Some(kept))
+                (literal.span(), Some(TokenTree::Literal(literal)))
             }
         };
+        record.text_len = flat.text.len - at;
+        let mut kept = None;
+        if let Some(tree) = text_tree {
+            kept = Some(Kept {
+                tree,
+                at,
+                len: record.text_len,
+            });
+        }
         flat.spans.push(Place { span: span_of, kept });
         flat.records.push(record);
     }
