@@ -82,8 +82,8 @@ struct Flat {
     records: Vec<RawToken>,
     /// By span index.
     spans: Vec<Place>,
-    text: String,
-    /// The address of `text`, once it is complete.
+    text: TextBuffer,
+    /// The address of the texts in `text`, once they are complete.
     text_at: usize,
 }
 
@@ -254,7 +254,7 @@ pub fn tandril(input: TokenStream) -> TokenStream {
 }
 
 fn expand(input: TokenStream) -> Result<TokenStream, String> {
-    let flat = flatten(input)?;
+    let flat = flatten(input);
     let span_count = index32(flat.spans.len())?;
     let mut out = RawOutput {
         tokens: std::ptr::null(),
@@ -327,104 +327,161 @@ fn index32(n: usize) -> Result<u32, String> {
 /// Flattens the input pre-order with an explicit stack: the nesting depth of
 /// the input never becomes recursion depth here. The texts go into one
 /// buffer, and the identifiers and literals themselves are kept.
-fn flatten(input: TokenStream) -> Result<Flat, String> {
+///
+/// Built unoptimised, as every user's dev build builds it, the walk does per
+/// token only what it must: the current group's trees are read from a
+/// local, span indices are counted in another and written unchecked (each
+/// is below the span count, which `expand` refuses beyond `u32`), and texts
+/// are copied into room made ahead.
+fn flatten(input: TokenStream) -> Flat {
     use std::fmt::Write;
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
-        text: String::new(),
+        text: TextBuffer {
+            bytes: Vec::new(),
+            len: 0,
+        },
         text_at: 0,
     };
     flat.spans.push(Place {
         span: Span::call_site(),
         kept: None,
     });
-    // Each frame: the trees still to walk, and the record of its group.
-    let mut stack: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
-    stack.push((input.into_iter(), usize::MAX));
-    while let Some(top) = stack.last_mut() {
-        let tree = match top.0.next() {
+    let mut span = 1;
+    // `trees` are the current group's (record `group_at`) or, with `outer`
+    // empty, the input's; `outer` holds the trees still to walk around them.
+    let mut outer: Vec<(proc_macro::token_stream::IntoIter, usize)> = Vec::new();
+    let mut trees = input.into_iter();
+    let mut group_at = 0;
+    loop {
+        let tree = match trees.next() {
             Some(tree) => tree,
-            None => {
-                let at = top.1;
-                stack.pop();
-                if at != usize::MAX {
-                    flat.records[at].size = index32(flat.records.len() - at - 1)?;
+            None => match outer.pop() {
+                Some((parent, parent_at)) => {
+                    flat.records[group_at].size = (flat.records.len() - group_at - 1) as u32;
+                    trees = parent;
+                    group_at = parent_at;
+                    continue;
                 }
-                continue;
-            }
+                None => break,
+            },
         };
         let mut record = RawToken {
-            kind: 0,
+            kind: KIND_PUNCT,
             flag: 0,
             ch: 0,
             copied: 0,
-            span: index32(flat.spans.len())?,
+            span: span as u32,
             size: 0,
             span_close: 0,
             text: std::ptr::null(),
             text_len: 0,
         };
-        let span = tree.span();
-        let text_start = flat.text.len();
-        match tree {
+        span += 1;
+        let at = flat.text.len;
+        let (span_of, text_tree) = match tree {
+            TokenTree::Punct(punct) => {
+                record.flag = match punct.spacing() {
+                    Spacing::Joint => SPACING_JOINT,
+                    _ => SPACING_ALONE,
+                };
+                let ch = punct.as_char() as u32;
+                record.ch = if ch < 128 { ch as u8 } else { 0 };
+                (punct.span(), None)
+            }
             TokenTree::Group(group) => {
-                flat.spans.push(Place { span, kept: None });
                 record.kind = KIND_GROUP;
-                // Where a fault at the end of the group's contents points.
-                record.span_close = index32(flat.spans.len())?;
-                flat.spans.push(Place {
-                    span: group.span_close(),
-                    kept: None,
-                });
                 record.flag = match group.delimiter() {
                     Delimiter::Parenthesis => DELIM_PARENTHESIS,
                     Delimiter::Brace => DELIM_BRACE,
                     Delimiter::Bracket => DELIM_BRACKET,
                     Delimiter::None => DELIM_NONE,
                 };
-                stack.push((group.stream().into_iter(), flat.records.len()));
-            }
-            TokenTree::Punct(punct) => {
-                flat.spans.push(Place { span, kept: None });
-                record.kind = KIND_PUNCT;
-                record.flag = match punct.spacing() {
-                    Spacing::Joint => SPACING_JOINT,
-                    _ => SPACING_ALONE,
-                };
-                let ch = punct.as_char();
-                record.ch = if ch.is_ascii() { ch as u8 } else { 0 };
-            }
-            text_tree @ (TokenTree::Ident(_) | TokenTree::Literal(_)) => {
-                record.kind = match text_tree {
-                    TokenTree::Ident(_) => KIND_IDENT,
-                    _ => KIND_LITERAL,
-                };
-                let _ = write!(flat.text, "{}", text_tree);
-                record.text_len = flat.text.len() - text_start;
                 flat.spans.push(Place {
-                    span,
-                    kept: Some(Kept {
-                        tree: text_tree,
-                        at: text_start,
-                        len: record.text_len,
-                    }),
+                    span: group.span(),
+                    kept: None,
                 });
+                // Where a fault at the end of the group's contents points.
+                record.span_close = span as u32;
+                span += 1;
+                outer.push((trees, group_at));
+                trees = group.stream().into_iter();
+                group_at = flat.records.len();
+                (group.span_close(), None)
             }
+            TokenTree::Ident(ident) => {
+                record.kind = KIND_IDENT;
+                let _ = write!(flat.text, "{}", ident);
+                (ident.span(), Some(TokenTree::Ident(ident)))
+            }
+            TokenTree::Literal(literal) => {
+                record.kind = KIND_LITERAL;
+                let _ = write!(flat.text, "{}", literal);
+                (literal.span(), Some(TokenTree::Literal(literal)))
+            }
+        };
+        record.text_len = flat.text.len - at;
+        let mut kept = None;
+        if let Some(tree) = text_tree {
+            kept = Some(Kept {
+                tree,
+                at,
+                len: record.text_len,
+            });
         }
+        flat.spans.push(Place { span: span_of, kept });
         flat.records.push(record);
     }
     // The buffer is complete and moves no more: point the records into it.
-    let bytes = flat.text.as_bytes();
-    flat.text_at = bytes.as_ptr() as usize;
+    let base = flat.text.bytes.as_ptr();
+    flat.text_at = base as usize;
+    // Indexing a slice costs no call, where an iterator's `next` does.
+    let records = flat.records.as_mut_slice();
     let mut at = 0;
-    for record in &mut flat.records {
-        if record.kind == KIND_IDENT || record.kind == KIND_LITERAL {
-            record.text = bytes[at..].as_ptr();
+    let mut i = 0;
+    while i < records.len() {
+        let record = &mut records[i];
+        if record.text_len != 0 {
+            record.text = base.wrapping_add(at);
             at += record.text_len;
         }
+        i += 1;
     }
-    Ok(flat)
+    flat
+}
+
+/// The input's texts, one after another in `bytes[..len]`; the rest of
+/// `bytes` is room, zeros. Unoptimised, `Vec::extend_from_slice` costs about
+/// 400 instructions a piece (formatting writes a literal in four), and a
+/// copy into the room a third of that.
+struct TextBuffer {
+    bytes: Vec<u8>,
+    len: usize,
+}
+
+impl std::fmt::Write for TextBuffer {
+    fn write_str(&mut self, piece: &str) -> std::fmt::Result {
+        let end = self.len + piece.len();
+        while self.bytes.len() < end {
+            self.bytes.extend_from_slice(&[0; 4096]);
+        }
+        self.bytes[self.len..end].copy_from_slice(piece.as_bytes());
+        self.len = end;
+        Ok(())
+    }
+
+    // This and `write_fmt` leave out the generic code of the defaults, which
+    // every build would compile; no token's `Display` writes a lone char.
+    fn write_char(&mut self, c: char) -> std::fmt::Result {
+        let mut text = String::new();
+        text.push(c);
+        self.write_str(&text)
+    }
+
+    fn write_fmt(&mut self, args: std::fmt::Arguments) -> std::fmt::Result {
+        std::fmt::write(self, args)
+    }
 }
 
 fn malformed(at: usize, what: &str) -> String {

@@ -42,3 +42,44 @@ fn many_variants_compile_and_parse() {
     assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
     assert!(build.run.expect("ran").status.success());
 }
+
+#[test]
+fn every_text_of_many_and_long_tokens_arrives_whole() {
+    // Enough texts, of many lengths and with characters of several bytes, to
+    // fill the binding's text room many times over, and one doc line far
+    // longer than the room grows at a time.
+    let mut variants = String::new();
+    let mut values = Vec::new();
+    let mut docs = Vec::new();
+    for i in 0..600 {
+        let doc = format!(" Variant {i}, é{}", "x".repeat(i % 37));
+        let alias = format!("alias-{i}-{}", "ü".repeat(i % 5));
+        variants += &format!("    ///{doc}\n    #[tandril(alias = {alias:?})]\n    V{i},\n");
+        values.push(format!("V{i}"));
+        values.push(alias);
+        docs.push(doc);
+    }
+    let long = format!(" {}end", "ß".repeat(6_000));
+    variants += &format!("    ///{long}\n    Last,\n");
+    values.push("Last".to_string());
+    docs.push(long);
+    let source = format!(
+        "use tandril::Tandril;\n\
+         #[derive(Tandril, Debug, PartialEq)]\n\
+         enum Many {{\n{variants}}}\n\
+         fn main() {{\n\
+             assert_eq!(Many::variants(), {values:?});\n\
+             let docs: [&str; {count}] = {docs:?};\n\
+             for (row, doc) in Many::descriptions().iter().zip(docs) {{\n\
+                 assert_eq!(row.1, [doc]);\n\
+             }}\n\
+             assert_eq!(\"ALIAS-599-üüüü\".parse::<Many>(), Ok(Many::V599));\n\
+         }}\n",
+        count = docs.len()
+    );
+    let dir = support::scratch("limits-texts");
+    let build = support::compile(&dir, "texts", &source, &support::derive_library(), true);
+    assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
+    let run = build.run.expect("ran");
+    assert!(run.status.success(), "{}", support::stderr(&run));
+}
