@@ -474,9 +474,7 @@ impl std::fmt::Write for TextBuffer {
     // This and `write_fmt` leave out the generic code of the defaults, which
     // every build would compile; no token's `Display` writes a lone char.
     fn write_char(&mut self, c: char) -> std::fmt::Result {
-        let mut text = String::new();
-        text.push(c);
-        self.write_str(&text)
+        self.write_str(c.encode_utf8(&mut [0; 4]))
     }
 
     fn write_fmt(&mut self, args: std::fmt::Arguments) -> std::fmt::Result {
