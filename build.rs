@@ -137,7 +137,7 @@ fn compile_unit(args: &mut Vec<OsString>, source: &Path, object: &Path, msvc: bo
 /// core.cc's halves and their objects.
 const HALVES: [(&str, &str); 2] = [
     ("syntax_unit.cc", "tandril_syntax.o"),
-    ("derive_unit.cc", "tandril_derive.o"),
+    ("derive_abi_unit.cc", "tandril_derive.o"),
 ];
 
 /// Compiles core.cc's two halves at once while the jobserver has a slot

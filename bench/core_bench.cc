@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "abi/records.h"
+#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/token.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "abi/copies.h"
-#include "abi/records.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "text/lexer.h"
 #include "text/printer.h"

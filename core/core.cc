@@ -7,5 +7,5 @@
 #error tandril-needs-cpp17: the core is C++17
 #endif
 
-#include "derive_unit.cc"
+#include "derive_abi_unit.cc"
 #include "syntax_unit.cc"

@@ -1,5 +1,5 @@
 // The syntax layer as one translation unit: half of the core, of about the
-// same compile cost as the other half, derive_unit.cc.
+// same compile cost as the other half, derive_abi_unit.cc.
 #include "syntax/attributes.cc"
 #include "syntax/builder.cc"
 #include "syntax/cursor.cc"

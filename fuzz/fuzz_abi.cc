@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "abi/copies.h"
+#include "testing/expand_copies.h"
 #include "abi/decode.h"
-#include "abi/records.h"
+#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "abi_code.h"
 #include "fuzz_check.h"
@@ -125,7 +125,7 @@ void check_same_as_direct(const token_stream& input, const abi_call& c, std::siz
   std::size_t copies = 0;
   for (std::size_t i = 0; i < c.out.token_count; ++i)
     copies += c.out.tokens[i].kind == TANDRIL_COPY;
-  if (copies != direct.output.repeats.size())
+  if (copies != direct.output.copies.size())
     fuzz::violated("the ABI did not send each repeated group as one copy record");
   fuzz::check_expansion(input, tokens, span_limit);
 }

@@ -48,17 +48,17 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   return TANDRIL_FAILED;
 }
 
-// Tokens have a record's layout but for the first four bytes (records.h),
-// and a record's fields that its kind does not use are zero, as a token's
-// are: the builder and the decoder make every token so. A run of tokens is
-// therefore copied as records at once, and only those bytes are set per
-// record: at -O0 writing a record field by field is a load and a store per
-// field. Writes the tokens `[t, end)` as the records from `r` on.
+// Tokens have a record's layout (records.h), and a record's fields that its
+// kind does not use are zero, as a token's are: the builder and the decoder
+// make every token so. A run of tokens is therefore copied as records at
+// once, and only the bytes that a kind uses otherwise are set per record: at
+// -O0 writing a record field by field is a load and a store per field.
+// Writes the tokens `[t, end)` as the records from `r` on.
 void write_records(const token* t, const token* end, tandril_token* r) {
   if (t == end) return;
   std::memcpy(static_cast<void*>(r), t, static_cast<std::size_t>(end - t) * sizeof(token));
   for (; t != end; ++t, ++r) {
-    // The kinds are numbered alike; the flag is the delimiter or the spacing.
+    // The kind and a group's delimiter are the record's (records.h).
     if (t->kind == token_kind::punct) {
       r->flag = static_cast<std::uint8_t>(t->spacing);
       r->ch = static_cast<std::uint8_t>(t->ch);
@@ -89,11 +89,11 @@ std::size_t record_of(const pod_vector<sent_copy>& sent, std::size_t i) {
   return record;
 }
 
-// The output's records, each repeated group sent as one TANDRIL_COPY record
-// of the group it repeats: the host then builds that group once. The runs
-// between copies are written whole; group sizes count records, so the groups
-// around a copy shrink by the tokens it stands for. The derive repeats one
-// tree (the value list), so the walk to a copy's enclosing groups is short.
+// The output's records, each copied group sent as one TANDRIL_COPY record
+// (tandril.h). The runs between copies are written whole; group sizes count
+// records, so the groups around a copy shrink by the tokens it stands for.
+// The derive copies one tree (the value list), so the walk to a copy's
+// enclosing groups is short.
 void encode(output_storage& s) {
   const token_stream& ts = s.result.tokens;
   const std::size_t n = ts.size();
@@ -102,19 +102,19 @@ void encode(output_storage& s) {
   pod_vector<sent_copy> sent;
   std::size_t done = 0;  // tokens written so far, or sent in copies
   std::size_t written = 0;
-  for (const tree_repeat& repeat : s.result.repeats) {
-    if (repeat.to < done) continue;  // inside a tree already sent as a copy
-    write_records(ts.data() + done, ts.data() + repeat.to, records + written);
-    written += repeat.to - done;
-    done = repeat.to;
-    const std::size_t source = record_of(sent, repeat.from);
+  for (const tree_copy& copy : s.result.copies) {
+    if (copy.to < done) continue;  // inside a tree already sent as a copy
+    write_records(ts.data() + done, ts.data() + copy.to, records + written);
+    written += copy.to - done;
+    done = copy.to;
+    const std::size_t source = record_of(sent, copy.from);
     // A copy of a copy, or of a tree inside one, is written out instead.
-    if (source == none || ts[repeat.to].kind != token_kind::group) continue;
-    const std::size_t end = tree_end(ts, repeat.to);
-    const std::uint32_t fewer = record_count(end - repeat.to - 1);
-    for (std::size_t i = 0; i < repeat.to;) {
+    if (source == none || ts[copy.to].kind != token_kind::group) continue;
+    const std::size_t end = tree_end(ts, copy.to);
+    const std::uint32_t fewer = record_count(end - copy.to - 1);
+    for (std::size_t i = 0; i < copy.to;) {
       const std::size_t tree = tree_end(ts, i);
-      if (tree <= repeat.to) {
+      if (tree <= copy.to) {
         i = tree;
         continue;
       }
@@ -124,10 +124,10 @@ void encode(output_storage& s) {
     tandril_token& r = records[written++];
     r = tandril_token{};
     r.kind = TANDRIL_COPY;
-    r.span = ts[repeat.to].sp;
+    r.span = ts[copy.to].sp;
     r.size = record_count(source);
     records[source].copied = 1;
-    sent.push_back({repeat.to, end});
+    sent.push_back({copy.to, end});
     done = end;
   }
   write_records(ts.data() + done, ts.data() + n, records + written);

@@ -1,7 +1,7 @@
 // The caller's token records as the core's token stream: every count, size,
 // index and text checked before it is used, as records come from another
 // language's memory. The ABI's entry calls it; the ABI fuzzer checks it
-// against the records' encoder (records.h).
+// against the test support's encoder (testing/to_records.h).
 #pragma once
 
 #include <cstddef>

@@ -1,66 +1,43 @@
-// Token streams as the C ABI's records, for the ABI's output and for the
-// tests and benchmarks that drive the core through it. A record points at its
-// token's text, not at the token: the storage of the texts (an arena, the
-// caller's input) must outlive the records; the stream need not.
+// What the ABI's decode and encode rely on to copy runs of tokens to and
+// from records at once: a token is laid out as a record is, and the token
+// model's kinds, delimiters and spacings are numbered as the TANDRIL_* values.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include "abi/tandril.h"
-#include "syntax/always_inline.h"
 #include "syntax/token.h"
 
 namespace tandril {
 
-// A token holds its span, size, closing span and text where a record does
-// (the text as a pointer, then a length), so that the ABI copies runs of
-// them to and from records at once, setting only the first four bytes and
-// the fields that a kind does not use.
+// A token holds its kind, delimiter, span, size, closing span and text where
+// a record does (the text as a pointer, then a length), so that runs of them
+// are copied whole and only the bytes that a kind uses otherwise are set one
+// by one (abi.cc, decode.cc).
 static_assert(sizeof(token) == sizeof(tandril_token), "a token is a record's size");
-static_assert(offsetof(token, sp) == offsetof(tandril_token, span) &&
+static_assert(offsetof(token, kind) == offsetof(tandril_token, kind) &&
+                  offsetof(token, delim) == offsetof(tandril_token, flag) &&
+                  offsetof(token, sp) == offsetof(tandril_token, span) &&
                   offsetof(token, size) == offsetof(tandril_token, size) &&
                   offsetof(token, close) == offsetof(tandril_token, span_close) &&
                   offsetof(token, text) == offsetof(tandril_token, text) &&
                   text_view::pointer_then_length(),
-              "a token holds its span, size, closing span and text where a record does");
+              "a token holds its kind, delimiter, span, size, closing span and text where a "
+              "record does");
 
-/// Writes `t` into `r`, which is zeroed: in place, as the ABI's output is
-/// encoded, since at -O0 a record returned by value is a call and a copy.
-TANDRIL_ALWAYS_INLINE void write_record(tandril_token& r, const token& t) {
-  r.span = t.sp;
-  switch (t.kind) {
-    case token_kind::group:
-      r.kind = TANDRIL_GROUP;
-      r.flag = static_cast<std::uint8_t>(t.delim);
-      r.size = t.size;
-      r.span_close = t.close;
-      break;
-    case token_kind::punct:
-      r.kind = TANDRIL_PUNCT;
-      r.flag = static_cast<std::uint8_t>(t.spacing);
-      r.ch = static_cast<std::uint8_t>(t.ch);
-      break;
-    case token_kind::ident:
-    case token_kind::literal:
-      r.kind = t.kind == token_kind::ident ? TANDRIL_IDENT : TANDRIL_LITERAL;
-      r.text = t.text.data();
-      r.text_len = t.text.size();
-      break;
-  }
-}
-
-inline tandril_token to_record(const token& t) {
-  tandril_token r{};
-  write_record(r, t);
-  return r;
-}
-
-inline pod_vector<tandril_token> to_records(const token_stream& ts) {
-  pod_vector<tandril_token> records;
-  records.reserve(ts.size());
-  for (const token& t : ts) records.push_back(to_record(t));
-  return records;
-}
+// A kind and a delimiter cross as they are; a spacing becomes a record's flag.
+static_assert(static_cast<int>(token_kind::group) == TANDRIL_GROUP &&
+                  static_cast<int>(token_kind::ident) == TANDRIL_IDENT &&
+                  static_cast<int>(token_kind::punct) == TANDRIL_PUNCT &&
+                  static_cast<int>(token_kind::literal) == TANDRIL_LITERAL,
+              "token kinds are numbered as the records' kinds");
+static_assert(static_cast<int>(delimiter::parenthesis) == TANDRIL_PARENTHESIS &&
+                  static_cast<int>(delimiter::brace) == TANDRIL_BRACE &&
+                  static_cast<int>(delimiter::bracket) == TANDRIL_BRACKET &&
+                  static_cast<int>(delimiter::none) == TANDRIL_NONE,
+              "delimiters are numbered as the records' delimiters");
+static_assert(static_cast<int>(spacing::alone) == TANDRIL_ALONE &&
+                  static_cast<int>(spacing::joint) == TANDRIL_JOINT,
+              "spacings are numbered as the records' spacings");
 
 }  // namespace tandril

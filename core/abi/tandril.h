@@ -11,8 +11,14 @@
 extern "C" {
 #endif
 
-/* TANDRIL_COPY appears in output records only: a copy of a whole group
- * written before it, which the host builds once and repeats. */
+/* TANDRIL_COPY appears in output records only: one record for a copy of a
+ * whole group written before it. The host builds that group once and sends
+ * it again as a clone, so its trees cross the bridge once. The derive writes
+ * one group twice, its value list, and the compiler takes a list of 30,000
+ * literals written twice in 0.12 s when the second is a clone, 0.14 s when
+ * it is built anew (bench/README.md, "What the bridge does with a copy").
+ * This is the one place that explains the copy record; the core's
+ * `tree_copy` and `builder::copy_written` and the binding point here. */
 enum tandril_kind {
   TANDRIL_GROUP = 0,
   TANDRIL_IDENT = 1,
@@ -42,11 +48,21 @@ typedef struct tandril_token {
   uint32_t span;       /* index into the caller's span table; 0 is the call site */
   uint32_t size;       /* group: number of records it holds; copy: index of the group */
   uint32_t span_close; /* group: index of its closing delimiter's span */
-  const char* text;    /* identifier or literal text, UTF-8, not terminated */
+  const char* text;    /* identifier or literal text, UTF-8, not terminated; see below */
   size_t text_len;
 } tandril_token;
 
-/* The layout both sides rely on (src/lib.rs declares the same record): four
+/* An output record's `text` is the very pointer of the text it was made
+ * from: a copy of an input token keeps the input record's pointer, and every
+ * token the core writes from one of its own texts (a keyword of a generator's
+ * script, the text of a default literal) keeps that text's pointer, however
+ * often it is written. The host may therefore know a token it has made
+ * before by its text's address and length, as the binding's table of made
+ * tokens does; a text that stays valid until tandril_release is never
+ * another's, so a match is always right, and a copy that kept no pointer
+ * would only be made again.
+ *
+ * The layout both sides rely on (src/lib.rs declares the same record): four
  * bytes, three 32-bit words, a pointer and a size, with no padding. */
 #ifdef __cplusplus
 #define TANDRIL_STATIC_ASSERT(cond, why) static_assert(cond, why)

@@ -16,7 +16,7 @@ namespace tandril {
 struct expansion {
   text_arena texts;
   token_stream tokens;
-  pod_vector<tree_repeat> repeats;  // trees of `tokens` that copy an earlier one
+  pod_vector<tree_copy> copies;  // trees of `tokens` sent as TANDRIL_COPY records (tandril.h)
 };
 
 /// Expands one derive input. Returns the output stream (the three items, or

@@ -31,7 +31,7 @@ void write_listing_impl(builder& b, const variant_model& m, std::size_t value_li
       "{ # [ allow ( dead_code ) ] # [ doc = r\" Returns an array of valid values which can be "
       "converted into this enum.\" ] pub fn variants ( ) -> [ & 'static str ;");
   b.usize_literal(m.values.size());
-  b.tokens("] {").repeat(value_list).close();
+  b.tokens("] {").copy_written(value_list).close();
 
   //   #[allow(dead_code)] #[doc = DOC]
   //   pub fn descriptions() -> [(&'static [&'static str], &'static [&'static str]); M] { [ROWS] }

@@ -9,18 +9,6 @@
 #include "syntax/text_view.h"
 
 namespace tandril {
-namespace {
-
-// Made once, not from a literal at each attribute.
-constexpr text_view helper_path = "tandril", doc_path = "doc";
-
-bool is_string_literal(text_view text) {
-  if (text.empty()) return false;
-  if (text[0] == '"') return true;
-  return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
-}
-
-}  // namespace
 
 variant_model read_variant_model(const token_stream& ts, const derive_input& input,
                                  text_arena& texts) {
@@ -35,12 +23,7 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     if (v.field_count != 0)
       throw abort_expansion({"Only enum with unit variants are supported! \nVariant ", m.name.text,
                              "::", ident.text, " is not an unit variant"});
-    // The size and the last letter first: most names are neither, and each
-    // comparison is a call.
-    const std::size_t size = ident.text.size();
-    if ((size == 3 || size == 5) && ident.text[size - 1] == 'r' &&
-        (ident.text == "Err" || ident.text == "r#Err"))
-      m.has_err_variant = true;
+    if (ident.text == "Err" || ident.text == "r#Err") m.has_err_variant = true;
     unit_variant& entry = m.variants.emplace_back();
     entry.name = ident;
     entry.written_fields = v.fields;
@@ -54,14 +37,14 @@ variant_model read_variant_model(const token_stream& ts, const derive_input& inp
     entry.docs_begin = m.docs.size();
     for (const attribute& a : input.attributes_of(v)) {
       // #[doc = "..."], the form every `///` line takes; any other doc form is skipped
-      if (a.style == attr_style::name_value && path_is(a, doc_path)) {
+      if (a.style == attr_style::name_value && path_is(a, "doc")) {
         if (a.value.empty() || tree_end(ts, a.value.begin) != a.value.end) continue;
         const token& value = ts[a.value.begin];
         if (value.kind == token_kind::literal && is_string_literal(value.text))
           m.docs.push_back(value);
         continue;
       }
-      if (!path_is(a, helper_path)) continue;
+      if (!path_is(a, "tandril")) continue;
       items.clear();
       read_helper_attribute(ts, a, items);
       for (const helper_item& item : items) {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 
-#include "syntax/always_inline.h"
 #include "syntax/item.h"
 #include "syntax/pod_vector.h"
 #include "syntax/text_arena.h"
@@ -23,10 +22,6 @@ namespace tandril {
 /// valid values and documentation literals as ranges of the model's `values`
 /// and `docs`.
 struct unit_variant {
-  // Written out so that it can be inlined: at -O0 the implicit constructor
-  // is a call for every variant.
-  TANDRIL_ALWAYS_INLINE unit_variant() {}
-
   token name;                                      // the identifier, span kept
   fields_kind written_fields = fields_kind::unit;  // an empty list, as written
   // The identifier's text as a string literal at the call site: the default

@@ -73,7 +73,7 @@ builder& builder::tokens(const char* script, std::initializer_list<const token*>
   if (script == nullptr) fault("token script missing");
   const token* const* const hole = holes.begin();
   const std::size_t hole_count = holes.size();
-  script_copy& kept = slot_of(script);
+  kept_script& kept = slot_of(script);
   if (kept.script == script && kept.replayable) {
     if (hole_count != kept.hole_count) fault("token script holes miscounted");
     if (open_.size() < kept.outer_count) fault("close without open");
@@ -210,9 +210,9 @@ builder& builder::copy(const token_stream& src, std::size_t i) {
   return insert(token_range{&src, i, tree_end(src, i)});
 }
 
-builder& builder::repeat(std::size_t at) {
+builder& builder::copy_written(std::size_t at) {
   if (at >= out_.size() || tree_end(out_, at) > out_.size()) fault("repeat of no whole tree");
-  repeats_.push_back({at, out_.size()});
+  copies_.push_back({at, out_.size()});
   return copy(out_, at);  // insert copies a range of its own vector first
 }
 

@@ -15,7 +15,7 @@
 namespace tandril {
 
 /// Writes tokens at the end of `out`, which only this builder changes while
-/// it lives: a script written again is copied from where it was written.
+/// it lives: a script written again replays what it wrote the first time.
 class builder {
  public:
   builder(token_stream& out, text_arena& texts) : out_(out), texts_(texts) {}
@@ -40,7 +40,7 @@ class builder {
   /// and every hole takes one; any other word is a punctuation form, as for
   /// `punct`. `script` must outlive the stream (a string literal). A
   /// generator's fixed layout is data this way rather than a call per
-  /// token, and a script written again is a copy of the tokens it wrote the
+  /// token, and a script written again replays the tokens it wrote the
   /// first time with its holes filled anew: a generator's whole arm can be
   /// one script.
   builder& tokens(const char* script, std::initializer_list<const token*> holes);
@@ -60,8 +60,9 @@ class builder {
     return *this;
   }
   /// A copy of the tree at index `at` of this builder's own output, which is
-  /// closed; the copy is noted in `repeats()`.
-  builder& repeat(std::size_t at);
+  /// closed, noted in `copies()`: the ABI sends it as a TANDRIL_COPY record
+  /// (tandril.h).
+  builder& copy_written(std::size_t at);
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
   builder& insert(const token_stream& fragment) { return insert(whole(fragment)); }
@@ -70,21 +71,18 @@ class builder {
   builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
-  /// The trees written by `repeat`, in output order, handed over: moved
-  /// rather than copied, which would compile a copy of the list's type too.
-  pod_vector<tree_repeat> take_repeats() {
-    return static_cast<pod_vector<tree_repeat>&&>(repeats_);
-  }
+  /// The trees written by `copy_written`, in output order.
+  const pod_vector<tree_copy>& copies() const { return copies_; }
 
  private:
   token& push(token_kind kind, span sp);
 
-  // What a script wrote, to be copied when it is written again: its tokens,
+  // What a script wrote, replayed when it is written again: its tokens,
   // where it closes groups opened before it, the groups it leaves open and
   // its holes (offsets into its tokens). A script with more of any than the
   // slot holds is not kept.
   static constexpr std::uint32_t kept_room = 4;
-  struct script_copy {
+  struct kept_script {
     const char* script = nullptr;
     bool replayable = false;
     std::uint32_t outer_count = 0;
@@ -102,7 +100,7 @@ class builder {
   // lie side by side: a probe costs as much as the rest of a replay.
   static constexpr unsigned slot_bits = 7;
   static constexpr std::size_t script_slots = std::size_t{1} << slot_bits;
-  TANDRIL_ALWAYS_INLINE script_copy& slot_of(const char* script) {
+  TANDRIL_ALWAYS_INLINE kept_script& slot_of(const char* script) {
     // As std::size_t: as wide as a pointer on every host rustc runs on, and
     // the compiler's own type, unlike `uintptr_t`, which the C library's
     // headers define (`unsigned long`, 32 bits in MSVC's model).
@@ -117,8 +115,8 @@ class builder {
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
-  pod_vector<tree_repeat> repeats_;
-  script_copy scripts_[script_slots];
+  pod_vector<tree_copy> copies_;
+  kept_script scripts_[script_slots];
   std::size_t scripts_kept_ = 0;
 };
 

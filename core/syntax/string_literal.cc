@@ -58,4 +58,10 @@ text_view quote_string(text_view value, text_arena& texts) {
   return texts.keep(at, write_quoted(value, at));
 }
 
+bool is_string_literal(text_view text) {
+  if (text.empty()) return false;
+  if (text[0] == '"') return true;
+  return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
+}
+
 }  // namespace tandril

@@ -47,61 +47,32 @@ struct token {
 using token_stream = pod_vector<token>;
 
 /// The tree at `to` is a copy of the earlier, whole tree at `from`, in one
-/// stream: what the C ABI sends once and the host repeats.
-struct tree_repeat {
+/// stream: what the ABI sends as a TANDRIL_COPY record (tandril.h).
+struct tree_copy {
   std::size_t from = 0;
   std::size_t to = 0;
 };
 
 /// Every character a punctuation token can hold: Rust's operator characters
-/// and the apostrophe of a lifetime.
+/// and the apostrophe of a lifetime. The one spelling of the set in the core.
 inline constexpr text_view punct_chars = "=<>!~+-*/%^&|@.,;:#$?'";
 
-/// Whether `c` is one of `punct_chars`: a switch, as it runs for every
-/// punctuation record the ABI decodes, where a search of the list is a loop
-/// of up to 22 steps at -O0.
-inline bool is_punct_char(char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-    case '\'':
-      return true;
-    default:
-      return false;
-  }
+namespace detail {
+struct char_set {
+  bool has[256] = {};
+};
+constexpr char_set set_of(text_view chars) {
+  char_set set;
+  for (char c : chars) set.has[static_cast<unsigned char>(c)] = true;
+  return set;
 }
+inline constexpr char_set punct_char_set = set_of(punct_chars);
+}  // namespace detail
 
-/// The characters around a group's trees in source text; none for `none`.
-inline char open_char(delimiter d) {
-  return d == delimiter::parenthesis ? '('
-         : d == delimiter::brace     ? '{'
-         : d == delimiter::bracket   ? '['
-                                     : 0;
-}
-inline char close_char(delimiter d) {
-  return d == delimiter::parenthesis ? ')'
-         : d == delimiter::brace     ? '}'
-         : d == delimiter::bracket   ? ']'
-                                     : 0;
+/// Whether `c` is one of `punct_chars`: a table made from the list at compile
+/// time, as the ABI's decode asks it of every punctuation record.
+inline bool is_punct_char(char c) {
+  return detail::punct_char_set.has[static_cast<unsigned char>(c)];
 }
 
 /// Index just past the tree that starts at `i`.

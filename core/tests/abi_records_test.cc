@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "abi/copies.h"
-#include "abi/records.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "test_util.h"
 

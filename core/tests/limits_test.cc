@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "abi/copies.h"
-#include "abi/records.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "fuzz_check.h"

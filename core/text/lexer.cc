@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "syntax/utf8.h"
+#include "text/delimiter_chars.h"
 #include "text/normalize.h"
 #include "text/unicode.h"
 

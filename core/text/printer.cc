@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "text/delimiter_chars.h"
+
 namespace tandril {
 namespace detail {
 namespace {
