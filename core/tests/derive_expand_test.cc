@@ -6,6 +6,7 @@
 #include "derive/compile_error.h"
 #include "derive/expand.h"
 #include "syntax/builder.h"
+#include "syntax/errors.h"
 #include "syntax/item.h"
 #include "test_util.h"
 
@@ -123,6 +124,29 @@ TEST(expand, qualifies_the_error_type_only_beside_a_variant_named_err) {
       {"enum Err { A }", false},
   };
   for (const auto& c : cases) EXPECT_EQ(qualifies_error_type(c.source), c.qualified) << c.source;
+}
+
+// Every token script of the three generators, each with its holes filled. A
+// script whose `$`s and holes disagree throws internal_error, which a user
+// would see as "tandril: internal error". Between them the enums take every
+// branch that picks a script: each field list, a variant named `Err` or
+// none, no value at all, one value or several for a variant, and rows of no,
+// one, two and three documentation lines.
+TEST(expand, writes_every_generator_script_with_its_holes) {
+  const char* sources[] = {
+      "enum E {}",
+      "enum E { A, B(), C {}, Err }",
+      "enum E { A,\n/// one\n#[tandril(alias = \"b\", alias = \"c\")] B(),\n"
+      "/// one\n/// two\nC {},\n/// one\n/// two\n/// three\nD }",
+  };
+  for (const char* source : sources) {
+    const lexed_source lexed = test::lex_ok(source);
+    try {
+      EXPECT_FALSE(expand(lexed.tokens).tokens.empty()) << source;
+    } catch (const internal_error& e) {
+      ADD_FAILURE() << source << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace
