@@ -60,7 +60,7 @@ class builder {
     return *this;
   }
   /// A copy of the tree at index `at` of this builder's own output, which is
-  /// closed, noted in `copies()`: the ABI sends it as a TANDRIL_COPY record
+  /// closed, noted in `take_copies()`: the ABI sends it as a TANDRIL_COPY record
   /// (tandril.h).
   builder& copy_written(std::size_t at);
   /// A copy of every tree of `r`, flat, spans kept.
@@ -71,8 +71,11 @@ class builder {
   builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
-  /// The trees written by `copy_written`, in output order.
-  const pod_vector<tree_copy>& copies() const { return copies_; }
+  /// The trees written by `copy_written`, in output order, handed over.
+  // A cast, as std::move needs <utility> (2,900 lines, past the unit's
+  // budget); a copy would compile the list's copy, 18 M more of the compiler's
+  // 1,200 M instructions for the unit.
+  pod_vector<tree_copy> take_copies() { return static_cast<pod_vector<tree_copy>&&>(copies_); }
 
  private:
   token& push(token_kind kind, span sp);

@@ -21,7 +21,9 @@ constexpr text_view reserved_words[] = {
 
 bool is_reserved(text_view text) {
   // Most names are none of the words: a variant's or a type's starts with a
-  // capital, and only `Self` does. At -O0 the list's loop is dear per name.
+  // capital, and only `Self` does. Searching the list for every name would
+  // double the parser's instructions (bench/README.md, "Where the core's
+  // instructions go").
   const char c = text.empty() ? '\0' : text[0];
   if (text.size() > 8 || ((c < 'a' || c > 'z') && c != '_' && c != 'S')) return false;
   for (text_view w : reserved_words)

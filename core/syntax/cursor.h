@@ -50,26 +50,19 @@ class cursor {
   const token& peek(std::size_t ahead = 0) const { return tokens_[pos_ + ahead]; }
   bool has(std::size_t ahead) const { return pos_ + ahead < end_; }
 
-  // The checks read the tokens themselves rather than through has() and
-  // peek(): at -O0 each of those is a call, and the parser checks every
-  // token several times.
-  bool punct(char c, std::size_t ahead = 0) const {
-    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_punct(c);
-  }
+  bool punct(char c, std::size_t ahead = 0) const { return has(ahead) && peek(ahead).is_punct(c); }
   bool ident(text_view text, std::size_t ahead = 0) const {
-    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_ident(text);
+    return has(ahead) && peek(ahead).is_ident(text);
   }
   bool any_ident(std::size_t ahead = 0) const {
-    return pos_ + ahead < end_ && tokens_[pos_ + ahead].kind == token_kind::ident;
+    return has(ahead) && peek(ahead).kind == token_kind::ident;
   }
   bool group(delimiter d, std::size_t ahead = 0) const {
-    return pos_ + ahead < end_ && tokens_[pos_ + ahead].is_group(d);
+    return has(ahead) && peek(ahead).is_group(d);
   }
   /// A two-character operator: `a` joint, then `b`.
   bool joint(char a, char b) const {
-    const token* t = tokens_ + pos_;
-    return pos_ + 1 < end_ && t[0].is_punct(a) && t[0].spacing == spacing::joint &&
-           t[1].is_punct(b);
+    return has(1) && peek().is_punct(a) && peek().spacing == spacing::joint && peek(1).is_punct(b);
   }
   /// A name: an identifier that no edition reserves.
   bool name() const;
