@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "syntax/token.h"
+#include "testing/to_records.h"
 #include "text/lexer.h"
 
 namespace {

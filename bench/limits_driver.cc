@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "abi/tandril.h"
 #include "testing/expand_copies.h"
 #include "testing/to_records.h"
-#include "abi/tandril.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/expand_copies.h"
 #include "abi/decode.h"
-#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "abi_code.h"
 #include "fuzz_check.h"
 #include "syntax/utf8.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 #include "tests/expand_outcome.h"
 #include "token_code.h"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "testing/expand_copies.h"
-#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "test_util.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 
 namespace tandril {
 namespace {

@@ -43,18 +43,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The lines that differ, `-` the reviewed dump's and `+` the expansion's,
 // with `context` lines around each run and `@@ line N` before each hunk.
-std::string line_diff(const std::string& expected, const std::string& actual,
-                      std::size_t context) {
+std::string line_diff(const std::string& expected, const std::string& actual, std::size_t context) {
   const std::vector<std::string> a = lines_of(expected), b = lines_of(actual);
   // The longest common subsequence from every pair of suffixes.
   std::vector<std::vector<std::size_t>> common(a.size() + 1,
                                                std::vector<std::size_t>(b.size() + 1));
   for (std::size_t i = a.size(); i-- > 0;)
     for (std::size_t j = b.size(); j-- > 0;)
-      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
-                                  : std::max(common[i + 1][j], common[i][j + 1]);
+      common[i][j] =
+          a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
   struct line {
-    char mark;  // ' ', '-' or '+'
+    char mark;           // ' ', '-' or '+'
     std::size_t number;  // in the reviewed dump, 1-based
     const std::string* text;
   };

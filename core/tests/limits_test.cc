@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/expand_copies.h"
-#include "testing/to_records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
 #include "fuzz_check.h"
 #include "syntax/builder.h"
 #include "syntax/size_math.h"
 #include "test_util.h"
+#include "testing/expand_copies.h"
+#include "testing/to_records.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 
