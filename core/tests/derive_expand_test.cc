@@ -136,8 +136,8 @@ TEST(expand, writes_every_generator_script_with_its_holes) {
   const char* sources[] = {
       "enum E {}",
       "enum E { A, B(), C {}, Err }",
-      "enum E { A,\n/// one\n#[tandril(alias = \"b\", alias = \"c\")] B(),\n"
-      "/// one\n/// two\nC {},\n/// one\n/// two\n/// three\nD }",
+      ("enum E { A,\n/// one\n#[tandril(alias = \"b\", alias = \"c\")] B(),\n"
+       "/// one\n/// two\nC {},\n/// one\n/// two\n/// three\nD }"),
   };
   for (const char* source : sources) {
     const lexed_source lexed = test::lex_ok(source);
