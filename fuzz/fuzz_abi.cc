@@ -1,8 +1,8 @@
 // Fuzz target: token records through the C ABI, two ways from the same bytes.
 // Raw records of every shape (abi_code.h): the ABI refuses them with one of
 // its record faults, or expands exactly what its decoder read; that reading
-// is checked against the records' encoder (records.h) and the token model's
-// rules, not against a second decoder. Streams of the token byte code
+// is checked against the test support's encoder (testing/to_records.h) and
+// the token model's rules, not against a second decoder. Streams of the token byte code
 // (token_code.h), encoded: the ABI expands them as the core does when called
 // directly, and refuses each with one field broken with that field's fault.
 #include <cstddef>
@@ -103,7 +103,7 @@ struct abi_call {
 
 // The ABI's answer to `input` against the core's, called directly: the same
 // abort message (whole: a name in it may hold a NUL, where what() stops), or
-// the records of the same tokens, each repeated group sent as one copy.
+// the records of the same tokens, each copied group sent as one copy record.
 void check_same_as_direct(const token_stream& input, const abi_call& c, std::size_t span_limit) {
   const test::expand_outcome direct = test::expand_catching(input);
   if (direct.aborted) {

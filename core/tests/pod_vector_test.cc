@@ -1,7 +1,7 @@
 // pod_vector on its own: growth keeps the contents, inserts and erases agree
 // with std::vector's, copies are independent, and a range or an element of
 // the vector itself may be inserted or pushed while the storage grows (the
-// builder repeats trees of its own output so).
+// builder copies trees of its own output so).
 #include <gtest/gtest.h>
 
 #include <cstddef>
