@@ -1504,7 +1504,7 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
     use std::io::{Read, Write};
     use std::os::unix::fs::OpenOptionsExt;
     const O_NONBLOCK: i32 = 0o4000;
-    const HALVES: &[&str] = &["derive_unit.cc", "syntax_unit.cc"];
+    const HALVES: &[&str] = &["derive_abi_unit.cc", "syntax_unit.cc"];
     /// Slots free; the half whose compile fails, if any; what CARGO_MAKEFLAGS
     /// names (`fifo:` the fifo or `plain`, a file; or two descriptors); the
     /// sources compiled, sorted.
@@ -1527,7 +1527,7 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
             2,
             Some("syntax_unit.cc"),
             "fifo:fifo",
-            &["core.cc", "derive_unit.cc", "syntax_unit.cc"],
+            &["core.cc", "derive_abi_unit.cc", "syntax_unit.cc"],
         ),
     ];
     for (name, slots, failing, pipe, sources) in cases {
