@@ -49,6 +49,12 @@ use proc_macro::TokenStream;
 /// and blanks must match exactly. Otherwise the error lists every valid
 /// value after `valid values: `, joined by `" ,"`.
 ///
+/// Each valid value `L` of variant `V` is one arm, `L | _ if
+/// s.eq_ignore_ascii_case(L) => Ok(E::V),`. With more than 256 valid values
+/// the arm is the guard alone, `_ if s.eq_ignore_ascii_case(L) =>
+/// Ok(E::V),`: it matches the same inputs, and keeps rustc's check of a large
+/// enum fast.
+///
 /// ```
 /// # use tandril::Tandril;
 /// # #[derive(Tandril, Debug, PartialEq)]
