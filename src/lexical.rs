@@ -30,15 +30,15 @@ pub(crate) fn ident_fault(text: &str) -> Option<&'static str> {
 
 /// An ASCII identifier: a letter or `_`, then letters, digits and `_`.
 fn is_ident(bytes: &[u8]) -> bool {
-    match bytes.first() {
-        Some(b'a'..=b'z' | b'A'..=b'Z' | b'_') => {}
-        _ => return false,
+    if !matches!(at(bytes, 0), b'a'..=b'z' | b'A'..=b'Z' | b'_') {
+        return false;
     }
-    for &b in &bytes[1..] {
-        match b {
-            b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'0'..=b'9' => {}
-            _ => return false,
+    let mut i = 1;
+    while i < bytes.len() {
+        if !matches!(bytes[i], b'a'..=b'z' | b'A'..=b'Z' | b'_' | b'0'..=b'9') {
+            return false;
         }
+        i += 1;
     }
     true
 }
@@ -55,57 +55,54 @@ pub(crate) fn is_whole_literal(text: &str) -> bool {
         _ => quoted(bytes),
     };
     match end {
-        Some(end) => end == bytes.len() || (is_ident(&bytes[end..]) && &bytes[end..] != b"_"),
+        Some(end) if end == bytes.len() => true,
+        // A suffix, which `_` alone is not.
+        Some(end) => is_ident(&bytes[end..]) && (bytes.len() - end > 1 || bytes[end] != b'_'),
         None => false,
+    }
+}
+
+/// The byte at `i`, or 0 past the end: a 0 is no part of a literal's frame,
+/// so a look ahead past the end refuses as a 0 would.
+fn at(bytes: &[u8], i: usize) -> u8 {
+    if i < bytes.len() {
+        bytes[i]
+    } else {
+        0
     }
 }
 
 /// Where the number from `i` ends, before its suffix; None when its digits,
 /// fraction or exponent are not whole.
-fn number(bytes: &[u8], mut i: usize) -> Option<usize> {
-    let base_digit: fn(u8) -> bool = match &bytes[i..] {
-        [b'0', b'x', ..] => |b| b.is_ascii_hexdigit(),
-        [b'0', b'o', ..] => |b| matches!(b, b'0'..=b'7'),
-        [b'0', b'b', ..] => |b| matches!(b, b'0' | b'1'),
-        _ => {
-            i = digits(bytes, i)?;
-            if bytes.get(i) == Some(&b'.') {
-                match bytes.get(i + 1) {
-                    None => return Some(i + 1),
-                    Some(b'0'..=b'9') => i = digits(bytes, i + 1)?,
-                    Some(_) => return None,
-                }
-            }
-            if let Some(b'e' | b'E') = bytes.get(i) {
-                i += 1;
-                if let Some(b'+' | b'-') = bytes.get(i) {
-                    i += 1;
-                }
-                return digits(bytes, i);
-            }
-            return Some(i);
-        }
+fn number(bytes: &[u8], i: usize) -> Option<usize> {
+    let (base, start) = match (bytes[i], at(bytes, i + 1)) {
+        (b'0', b'x') => (16, i + 2),
+        (b'0', b'o') => (8, i + 2),
+        (b'0', b'b') => (2, i + 2),
+        _ => (10, i),
     };
-    i += 2;
-    let start = i;
-    while i < bytes.len() && (bytes[i] == b'_' || base_digit(bytes[i])) {
-        i += 1;
+    let mut end = digits(bytes, start, base)?;
+    if base == 10 {
+        if at(bytes, end) == b'.' {
+            end = if end + 1 == bytes.len() {
+                end + 1
+            } else {
+                digits(bytes, end + 1, 10)?
+            };
+        }
+        if matches!(at(bytes, end), b'e' | b'E') {
+            let sign = matches!(at(bytes, end + 1), b'+' | b'-') as usize;
+            end = digits(bytes, end + 1 + sign, 10)?;
+        }
     }
-    if bytes[start..i].iter().all(|&b| b == b'_') {
-        return None;
-    }
-    Some(i)
+    Some(end)
 }
 
-/// Where the decimal digits and `_`s from `i` end, with one digit at least.
-fn digits(bytes: &[u8], mut i: usize) -> Option<usize> {
+/// Where the digits of `base` and `_`s from `i` end, with one digit at least.
+fn digits(bytes: &[u8], mut i: usize, base: u32) -> Option<usize> {
     let mut any = false;
-    while let Some(&b) = bytes.get(i) {
-        match b {
-            b'0'..=b'9' => any = true,
-            b'_' => {}
-            _ => break,
-        }
+    while i < bytes.len() && (bytes[i] == b'_' || digit(bytes[i]) < base) {
+        any = any || bytes[i] != b'_';
         i += 1;
     }
     if any {
@@ -115,49 +112,44 @@ fn digits(bytes: &[u8], mut i: usize) -> Option<usize> {
     }
 }
 
+/// What a literal's prefix says its text may hold.
+#[derive(Clone, Copy)]
+struct Frame {
+    /// `b`: ASCII only, and `\x` up to `ff`.
+    byte: bool,
+    /// `c`: no NUL.
+    c_string: bool,
+}
+
+/// Whether the text between the quotes may not hold `b` as it is.
+fn refused(b: u8, frame: Frame) -> bool {
+    b == b'\r' || (frame.byte && b >= 0x80) || (frame.c_string && b == 0)
+}
+
 /// Where the quoted literal at the start of `bytes` ends, after its closing
 /// quote (and `#`s); None when it is not closed or holds what it may not.
 fn quoted(bytes: &[u8]) -> Option<usize> {
-    let mut i = 0;
-    let byte = bytes.first() == Some(&b'b');
-    let c_string = bytes.first() == Some(&b'c');
-    if byte || c_string {
-        i = 1;
+    let frame = Frame {
+        byte: at(bytes, 0) == b'b',
+        c_string: at(bytes, 0) == b'c',
+    };
+    let mut i = if frame.byte || frame.c_string { 1 } else { 0 };
+    if at(bytes, i) == b'r' {
+        return raw(bytes, i + 1, frame);
     }
-    // What the text between the quotes may not hold as it is.
-    let refused = |b: u8| b == b'\r' || (byte && b >= 0x80) || (c_string && b == 0);
-    if bytes.get(i) == Some(&b'r') {
-        i += 1;
-        let hashes = bytes[i..].iter().take_while(|&&b| b == b'#').count();
-        i += hashes;
-        if hashes > 255 || bytes.get(i) != Some(&b'"') {
-            return None;
-        }
-        i += 1;
-        while i < bytes.len() {
-            if bytes[i] == b'"' && bytes.len() - i > hashes && bytes[i + 1..i + 1 + hashes].iter().all(|&b| b == b'#') {
-                return Some(i + 1 + hashes);
-            }
-            if refused(bytes[i]) {
-                return None;
-            }
-            i += 1;
-        }
+    let quote = at(bytes, i);
+    if quote != b'"' && (quote != b'\'' || frame.c_string) {
         return None;
     }
-    let quote = match bytes.get(i) {
-        Some(b'"') => b'"',
-        Some(b'\'') if !c_string => b'\'',
-        _ => return None,
-    };
     i += 1;
     let first = i;
     while i < bytes.len() && bytes[i] != quote {
-        if refused(bytes[i]) || (quote == b'\'' && matches!(bytes[i], b'\n' | b'\t')) {
+        let b = bytes[i];
+        if refused(b, frame) || (quote == b'\'' && (b == b'\n' || b == b'\t')) {
             return None;
         }
-        if bytes[i] == b'\\' {
-            i = escape(bytes, i + 1, quote == b'"', byte, c_string)?;
+        if b == b'\\' {
+            i = escape(bytes, i + 1, quote == b'"', frame)?;
         } else {
             i += 1;
         }
@@ -167,10 +159,12 @@ fn quoted(bytes: &[u8]) -> Option<usize> {
     }
     // A character or byte holds one: one escape, or one UTF-8 sequence.
     if quote == b'\'' {
-        let one = match bytes.get(first) {
-            Some(b'\\') => escape(bytes, first + 1, false, byte, false) == Some(i),
-            Some(&b) => first + utf8_len(b) == i,
-            None => false,
+        let one = if first == i {
+            false
+        } else if bytes[first] == b'\\' {
+            escape(bytes, first + 1, false, frame) == Some(i)
+        } else {
+            first + utf8_len(bytes[first]) == i
         };
         if !one {
             return None;
@@ -179,55 +173,79 @@ fn quoted(bytes: &[u8]) -> Option<usize> {
     Some(i + 1)
 }
 
+/// Where the raw string whose `#`s start at `i` ends, after its last `#`.
+fn raw(bytes: &[u8], mut i: usize, frame: Frame) -> Option<usize> {
+    let mut hashes = 0;
+    while at(bytes, i) == b'#' {
+        hashes += 1;
+        i += 1;
+    }
+    if hashes > 255 || at(bytes, i) != b'"' {
+        return None;
+    }
+    i += 1;
+    while i < bytes.len() {
+        if bytes[i] == b'"' {
+            let mut closing = 0;
+            while closing < hashes && at(bytes, i + 1 + closing) == b'#' {
+                closing += 1;
+            }
+            if closing == hashes {
+                return Some(i + 1 + hashes);
+            }
+        }
+        if refused(bytes[i], frame) {
+            return None;
+        }
+        i += 1;
+    }
+    None
+}
+
 /// Where the escape whose letter is at `i` ends; None when it is not one
 /// that this kind of literal takes.
-fn escape(bytes: &[u8], i: usize, string: bool, byte: bool, c_string: bool) -> Option<usize> {
-    match *bytes.get(i)? {
+fn escape(bytes: &[u8], i: usize, string: bool, frame: Frame) -> Option<usize> {
+    match at(bytes, i) {
         b'n' | b'r' | b't' | b'\\' | b'\'' | b'"' => Some(i + 1),
-        b'0' if !c_string => Some(i + 1),
+        b'0' if !frame.c_string => Some(i + 1),
         // A line continuation: the line break and the blanks after it.
         b'\n' if string => {
             let mut j = i + 1;
-            while let Some(b' ' | b'\t' | b'\n' | b'\r') = bytes.get(j) {
+            while matches!(at(bytes, j), b' ' | b'\t' | b'\n' | b'\r') {
                 j += 1;
             }
             Some(j)
         }
         b'x' => {
-            let high = hex(*bytes.get(i + 1)?)?;
-            let low = hex(*bytes.get(i + 2)?)?;
+            let (high, low) = (digit(at(bytes, i + 1)), digit(at(bytes, i + 2)));
             let value = high * 16 + low;
-            let fits = if c_string { value != 0 } else { byte || value < 0x80 };
-            if fits {
+            let fits = if frame.c_string {
+                value != 0
+            } else {
+                frame.byte || value < 0x80
+            };
+            if high < 16 && low < 16 && fits {
                 Some(i + 3)
             } else {
                 None
             }
         }
-        b'u' if !byte => {
-            if bytes.get(i + 1) != Some(&b'{') {
-                return None;
-            }
+        b'u' if !frame.byte && at(bytes, i + 1) == b'{' => {
             let mut j = i + 2;
             let mut value: u32 = 0;
             let mut count = 0;
-            while let Some(&b) = bytes.get(j) {
-                if b == b'}' {
-                    break;
-                }
-                if b == b'_' && count > 0 {
-                    j += 1;
-                    continue;
-                }
-                value = value * 16 + hex(b)?;
-                count += 1;
-                if count > 6 {
-                    return None;
+            while at(bytes, j) != b'}' {
+                if at(bytes, j) != b'_' || count == 0 {
+                    let d = digit(at(bytes, j));
+                    count += 1;
+                    if d == 16 || count > 6 {
+                        return None;
+                    }
+                    value = value * 16 + d;
                 }
                 j += 1;
             }
-            let scalar = count > 0 && char::from_u32(value).is_some() && !(c_string && value == 0);
-            if bytes.get(j) == Some(&b'}') && scalar {
+            if count > 0 && char::from_u32(value).is_some() && !(frame.c_string && value == 0) {
                 Some(j + 1)
             } else {
                 None
@@ -237,12 +255,13 @@ fn escape(bytes: &[u8], i: usize, string: bool, byte: bool, c_string: bool) -> O
     }
 }
 
-fn hex(b: u8) -> Option<u32> {
+/// The value of a hexadecimal digit; 16 for any other byte.
+fn digit(b: u8) -> u32 {
     match b {
-        b'0'..=b'9' => Some((b - b'0') as u32),
-        b'a'..=b'f' => Some((b - b'a' + 10) as u32),
-        b'A'..=b'F' => Some((b - b'A' + 10) as u32),
-        _ => None,
+        b'0'..=b'9' => (b - b'0') as u32,
+        b'a'..=b'f' => (b - b'a' + 10) as u32,
+        b'A'..=b'F' => (b - b'A' + 10) as u32,
+        _ => 16,
     }
 }
 
