@@ -6,10 +6,11 @@ use proc_macro::TokenTree;
 
 /// Identifiers and literals already made, by the address and length of their
 /// text and their span. The core writes every copy of a token with the text
-/// of the original, so a repeat (the enum's name, a value in four places, a
-/// keyword) is found without reading the text, and making an identifier or
-/// lexing a literal, which may be a call into the compiler, is done once. A
-/// collision in this direct-mapped table only costs making the token again.
+/// pointer of the original (`core/abi/tandril.h` says so), so a repeat (the
+/// enum's name, a value in four places, a keyword) is found without reading
+/// the text, and making an identifier or lexing a literal, which may be a
+/// call into the compiler, is done once. A collision in this direct-mapped
+/// table only costs making the token again.
 pub(crate) struct Made {
     /// By slot: 0 while empty, else 1 + the index of its token in `made`.
     /// Plain integers, so that the table is allocated zeroed rather than
