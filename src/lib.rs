@@ -50,10 +50,10 @@ use proc_macro::TokenStream;
 /// value after `valid values: `, joined by `" ,"`.
 ///
 /// Each valid value `L` of variant `V` is one arm, `L | _ if
-/// s.eq_ignore_ascii_case(L) => Ok(E::V),`. With more than 256 valid values
-/// the arm is the guard alone, `_ if s.eq_ignore_ascii_case(L) =>
-/// Ok(E::V),`: it matches the same inputs, and keeps rustc's check of a large
-/// enum fast.
+/// s.eq_ignore_ascii_case(L) => Ok(E::V),` (`E::V()` or `E::V {}` for a
+/// variant written so). With more than 256 valid values the arm is the guard
+/// alone, `_ if s.eq_ignore_ascii_case(L) => Ok(E::V),`: it matches the same
+/// inputs, and keeps rustc's check of a large enum fast.
 ///
 /// ```
 /// # use tandril::Tandril;
