@@ -50,17 +50,36 @@ fn core_faults_become_derive_failures_with_messages() {
         ),
         ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
         // Texts that the compiler's constructors would panic on, or that its
-        // lexer would report against the user's crate.
-        ("tandril_fault_ident_digit", "identifier text is not an identifier"),
+        // lexer would report against the user's crate: the first identifier
+        // (`impl`) or the first literal (the value in the first `FromStr` arm).
+        (
+            "tandril_fault_ident_digit",
+            "record 0: identifier text is not an identifier",
+        ),
         (
             "tandril_fault_ident_raw_self",
-            "raw identifier of a name that cannot be raw",
+            "record 0: raw identifier of a name that cannot be raw",
         ),
-        ("tandril_fault_open_string", "literal text is not one whole literal"),
-        ("tandril_fault_open_char", "literal text is not one whole literal"),
-        ("tandril_fault_open_raw_string", "literal text is not one whole literal"),
-        ("tandril_fault_bad_prefix", "literal text is not one whole literal"),
-        ("tandril_fault_bad_suffix", "literal text is not one whole literal"),
+        (
+            "tandril_fault_open_string",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_open_char",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_open_raw_string",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_bad_prefix",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_bad_suffix",
+            "record 48: literal text is not one whole literal",
+        ),
         // A copy record must repeat a group that has ended and is marked.
         ("tandril_fault_copy_ahead", "copy of no finished group marked as copied"),
         (
