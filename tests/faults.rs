@@ -49,6 +49,37 @@ fn core_faults_become_derive_failures_with_messages() {
             "tandril: the core returned a malformed token record 0: group size out of range",
         ),
         ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
+        // Texts that the compiler's constructors would panic on, or that its
+        // lexer would report against the user's crate: the first identifier
+        // (`impl`) or the first literal (the value in the first `FromStr` arm).
+        (
+            "tandril_fault_ident_digit",
+            "record 0: identifier text is not an identifier",
+        ),
+        (
+            "tandril_fault_ident_raw_self",
+            "record 0: raw identifier of a name that cannot be raw",
+        ),
+        (
+            "tandril_fault_open_string",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_open_char",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_open_raw_string",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_bad_prefix",
+            "record 48: literal text is not one whole literal",
+        ),
+        (
+            "tandril_fault_bad_suffix",
+            "record 48: literal text is not one whole literal",
+        ),
         // A copy record must repeat a group that has ended and is marked.
         ("tandril_fault_copy_ahead", "copy of no finished group marked as copied"),
         (
@@ -80,8 +111,14 @@ fn core_faults_become_derive_failures_with_messages() {
             "{fault}: {stderr}"
         );
         assert!(stderr.contains(message), "{fault}: expected {message:?} in\n{stderr}");
-        // The compiler reported the failure itself: it did not crash.
+        // The compiler reported the failure itself: it did not crash, and
+        // its lexer reported nothing of the output's.
         assert!(!stderr.contains("internal compiler error"), "{fault}: {stderr}");
+        let errors = stderr
+            .lines()
+            .filter(|line| line.starts_with("error") && !line.starts_with("error: aborting"))
+            .count();
+        assert_eq!(errors, 1, "{fault}: {stderr}");
         assert_eq!(build.compile.status.code(), Some(1), "{fault}: {stderr}");
     }
 }

@@ -165,14 +165,32 @@ void fault_after_encode(const token_stream& input, output_storage& s, tandril_ou
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = 0xffffffffu;  // one more than it is wraps on a 32-bit host
   }
-  if (input_names(input, "tandril_fault_bad_utf8"))
+  // The first identifier's or literal's text replaced by one that the
+  // compiler would not take: the binding must see to it first.
+  struct text_fault {
+    const char* name;
+    std::uint8_t kind;
+    const char* text;
+  };
+  static const text_fault text_faults[] = {
+      {"tandril_fault_bad_utf8", TANDRIL_IDENT, "\xff\xfe"},
+      {"tandril_fault_ident_digit", TANDRIL_IDENT, "1a"},
+      {"tandril_fault_ident_raw_self", TANDRIL_IDENT, "r#self"},
+      {"tandril_fault_open_string", TANDRIL_LITERAL, "\"abc"},
+      {"tandril_fault_open_char", TANDRIL_LITERAL, "'\\n"},
+      {"tandril_fault_open_raw_string", TANDRIL_LITERAL, "r#\"abc\""},
+      {"tandril_fault_bad_prefix", TANDRIL_LITERAL, "x\"abc\""},
+      {"tandril_fault_bad_suffix", TANDRIL_LITERAL, "\"abc\"_"},
+  };
+  for (const text_fault& f : text_faults) {
+    if (!input_names(input, f.name)) continue;
     for (tandril_token& r : s.records)
-      if (r.kind == TANDRIL_IDENT) {
-        static const char invalid[] = "\xff\xfe";
-        r.text = invalid;
-        r.text_len = 2;
+      if (r.kind == f.kind) {
+        r.text = f.text;
+        r.text_len = std::strlen(f.text);
         break;
       }
+  }
   // A copy of a group that has not ended where it stands (itself), and a copy
   // of a group that is not marked as copied.
   const bool copy_ahead = input_names(input, "tandril_fault_copy_ahead");

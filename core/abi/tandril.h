@@ -62,7 +62,7 @@ typedef struct tandril_token {
  * another's, so a match is always right, and a copy that kept no pointer
  * would only be made again.
  *
- * The layout both sides rely on (src/lib.rs declares the same record): four
+ * The layout both sides rely on (src/abi.rs declares the same record): four
  * bytes, three 32-bit words, a pointer and a size, with no padding. */
 #ifdef __cplusplus
 #define TANDRIL_STATIC_ASSERT(cond, why) static_assert(cond, why)
@@ -87,7 +87,7 @@ typedef struct tandril_output {
   void* owner; /* the core's own storage */
 } tandril_output;
 
-/* Its layout, which src/lib.rs declares too: pointers and sizes alternating,
+/* Its layout, which src/abi.rs declares too: pointers and sizes alternating,
  * the owner last, with no padding. */
 TANDRIL_STATIC_ASSERT(offsetof(tandril_output, token_count) == sizeof(const void*),
                       "token_count after tokens");
