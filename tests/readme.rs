@@ -43,9 +43,15 @@ fn every_link_is_absolute_and_names_a_shipped_file() {
         let rest = &page[at + 2..];
         let target = &rest[..rest.find(')').expect("a closed link")];
         links += 1;
-        assert!(target.starts_with("https://"), "a relative link does not work on docs.rs: {target}");
+        assert!(
+            target.starts_with("https://"),
+            "a relative link does not work on docs.rs: {target}"
+        );
         if let Some(file) = target.strip_prefix(REPOSITORY_FILE) {
-            assert!(Path::new(ROOT).join(file).is_file(), "{target} names no file of the repository");
+            assert!(
+                Path::new(ROOT).join(file).is_file(),
+                "{target} names no file of the repository"
+            );
             assert!(
                 manifest.contains(&format!("\"/{file}\"")),
                 "{file} is linked from the crate page but Cargo.toml does not ship it"
