@@ -52,4 +52,8 @@ rustc $RUSTC_FLAGS "$OUT/crate_whole.rs" -o "$OUT/crate_whole"
 "$OUT/crate_whole" >"$OUT/crate_whole.txt"
 diff -u "$OUT/crate_derived.txt" "$OUT/crate_expanded.txt"
 diff -u "$OUT/crate_derived.txt" "$OUT/crate_whole.txt"
+# The golden cases' crate, with `#[path]`, `cfg_attr(path)` and a module
+# file below an inline module, as the one file --whole-file makes of it.
+(cd "$HERE/.." && "$BIN" --crate --whole-file crates/tree/src/lib.rs) >"$OUT/tree.rs"
+rustc --edition 2021 --crate-type lib -A unused "$OUT/tree.rs" --out-dir "$OUT"
 echo "printed expansion behaves like the derive"
