@@ -31,8 +31,14 @@ enum OnlyInCfgAttr {
     Y,
 }
 
+#[derive(Clone, Tandril)]
+enum Last {
+    #[cfg_attr(all(), cfg_attr(all(), tandril(alias = "nested")))]
+    L,
+}
+
 fn main() {
     #[derive(Tandril)] enum Local { Z } let _ = Local::variants();
     println!("{:?} {:?} {:?}", Level::variants(), Alone::descriptions(), InCfgAttr::X.to_string());
-    println!("{:?}", "y".parse::<OnlyInCfgAttr>());
+    println!("{:?} {:?}", "y".parse::<OnlyInCfgAttr>(), Last::variants());
 }

@@ -56,4 +56,7 @@ diff -u "$OUT/crate_derived.txt" "$OUT/crate_whole.txt"
 # file below an inline module, as the one file --whole-file makes of it.
 (cd "$HERE/.." && "$BIN" --crate --whole-file crates/tree/src/lib.rs) >"$OUT/tree.rs"
 rustc --edition 2021 --crate-type lib -A unused "$OUT/tree.rs" --out-dir "$OUT"
+# The whole-file golden case, which names the derive in every place a list
+# or a cfg_attr can, compiles as blessed.
+rustc --edition 2021 -A unused "$HERE/../whole.whole" -o "$OUT/whole"
 echo "printed expansion behaves like the derive"
