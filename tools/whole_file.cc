@@ -148,13 +148,10 @@ void editor::remove_element(std::size_t g, std::size_t k) {
   for (std::size_t e = 0; e < list.size(); ++e) {
     if (k < list[e].first || k >= tree_end(ts_, list[e].second)) continue;
     std::size_t after = tree_end(ts_, list[e].second);
-    if (after < tree_end(ts_, g)) {  // a comma follows
-      std::size_t next = tree_end(ts_, after);
-      std::size_t stop = next < tree_end(ts_, g) ? start(next) : end(after);
-      remove(start(list[e].first), stop, false);
-    } else {
+    if (after < tree_end(ts_, g))  // a comma follows
+      remove(start(list[e].first), end(after), true);
+    else
       remove(end(list[e - 1].second), end(list[e].second), false);
-    }
     return;
   }
 }
