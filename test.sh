@@ -3,10 +3,16 @@
 # 32-bit build under the sanitizers, with the replay of every fuzz corpus), a
 # short run of each fuzzer, the Rust suite through the real compiler, the
 # build script against cc as the oracle, the linters, and the minimum
-# supported Rust.
+# supported Rust. Locally a step whose tools are missing is skipped with what
+# to install; under CI (TANDRIL_CI=1, which .ci/run sets) it fails instead.
 set -eu
 cd "$(dirname "$0")"
 JOBS="${JOBS:-2}"
+CI="${TANDRIL_CI:-}"
+# The Rust the suite itself needs: its compile-fail cases keep rustc's own
+# diagnostics, whose wording moves between releases, as this release prints
+# them. The crate alone builds with 1.63, the last step checks.
+SUITE_RUST=1.95
 # Where every script puts its CMake trees, one folder each below it.
 export TANDRIL_BUILD="${TANDRIL_BUILD:-$PWD/target/cmake}"
 BUILD="$TANDRIL_BUILD"
@@ -15,6 +21,36 @@ BUILD="$TANDRIL_BUILD"
 export TANDRIL_WERROR=ON
 
 step() { printf '\n== %s\n' "$*"; }
+
+# A step that cannot run here: skipped locally, a failure under CI.
+skip() {
+  if [ -n "$CI" ]; then
+    printf '\n== %s\nunder CI (TANDRIL_CI is set) a step that cannot run fails the run\n' "$*"
+    exit 1
+  fi
+  step "$*"
+}
+
+# What every run needs, checked first, so that a fresh machine hears all of
+# it at once rather than one failure a few minutes in.
+missing=""
+for tool in cmake ctest c++ clang clang++ clang-format clang-tidy cargo rustc; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+cargo fmt --version >/dev/null 2>&1 || missing="$missing rustfmt"
+cargo clippy --version >/dev/null 2>&1 || missing="$missing clippy"
+if [ -n "$missing" ]; then
+  echo "test.sh needs:$missing" >&2
+  echo "On Debian or Ubuntu .ci/run installs everything the suite uses; by hand:" >&2
+  echo "  apt-get install g++ g++-multilib clang libclang-rt-14-dev cmake libgtest-dev clang-format clang-tidy librust-cc-dev" >&2
+  echo "  and Rust $SUITE_RUST or later with rustfmt and clippy from https://rustup.rs" >&2
+  exit 1
+fi
+rust_version=$(rustc --version | sed -n 's/^rustc \([0-9]*\.[0-9]*\).*/\1/p')
+if ! printf '%s\n%s\n' "$SUITE_RUST" "$rust_version" | sort -t. -k1,1n -k2,2n -c 2>/dev/null; then
+  echo "test.sh needs Rust $SUITE_RUST or later; \`rustc\` is $rust_version ($(command -v rustc)): rustup update stable" >&2
+  exit 1
+fi
 
 step "C++ suites"
 cmake -S . -B "$BUILD/debug" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTANDRIL_WERROR=ON >/dev/null
@@ -31,8 +67,24 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize" --output-on-failu
 # rustc runs on 32-bit hosts too, where a size computed from an input's length
 # wraps far sooner. GoogleTest is built from its sources for this word size;
 # the printed expansions are compiled by the 64-bit tree's test alone.
+# The probe builds what the suites build: the standard headers they include,
+# linked with the sanitizers, so that a machine with a 32-bit compiler but
+# not the 32-bit C++ library or kernel headers is told so here.
 gtest_source=/usr/src/googletest
-if [ -d "$gtest_source" ] && echo 'int main() {}' | clang++ -m32 -x c++ - -o /dev/null 2>/dev/null; then
+probe32() {
+  printf '%s\n' '#include <algorithm>' '#include <cerrno>' '#include <cstdio>' '#include <filesystem>' \
+    '#include <fstream>' '#include <sstream>' '#include <string>' '#include <thread>' '#include <vector>' \
+    'int main() { std::vector<std::string> v{"x"}; std::thread t([] {}); t.join(); return static_cast<int>(v.size()) - 1; }' |
+    clang++ -m32 -std=c++17 -pthread -fsanitize=address,undefined -x c++ - -o "$BUILD/probe32" 2>"$BUILD/probe32.log" &&
+    "$BUILD/probe32"
+}
+mkdir -p "$BUILD"
+if [ ! -d "$gtest_source" ]; then
+  skip "C++ suites as a 32-bit build: skipped, no GoogleTest sources in $gtest_source (Debian: googletest)"
+elif ! probe32; then
+  sed -n '1,3p' "$BUILD/probe32.log"
+  skip "C++ suites as a 32-bit build: skipped, clang++ -m32 cannot build a C++ program with the sanitizers; install the 32-bit C++ library and headers (Debian: g++-multilib, which cannot be installed beside g++-<arch>-linux-gnu cross compilers)"
+else
   step "C++ suites as a 32-bit build, under AddressSanitizer and UndefinedBehaviorSanitizer"
   cmake -S . -B "$BUILD/sanitize32" -DCMAKE_BUILD_TYPE=Debug -DTANDRIL_TESTS=ON -DTANDRIL_WERROR=ON -DTANDRIL_SANITIZE=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-m32 \
@@ -40,11 +92,10 @@ if [ -d "$gtest_source" ] && echo 'int main() {}' | clang++ -m32 -x c++ - -o /de
   cmake --build "$BUILD/sanitize32" -j "$JOBS"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$BUILD/sanitize32" --output-on-failure \
     -j "$JOBS" -E expand_compiles
-else
-  step "C++ suites as a 32-bit build: skipped, no 32-bit C++ libraries (g++-multilib) or GoogleTest sources"
 fi
 
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+# A short run locally; CI fuzzes each target for a minute.
+if [ -n "$CI" ]; then FUZZ_SECONDS="${FUZZ_SECONDS:-60}"; else FUZZ_SECONDS="${FUZZ_SECONDS:-10}"; fi
 if [ "$FUZZ_SECONDS" != 0 ]; then
   step "A short run of each fuzzer (${FUZZ_SECONDS}s each)"
   FUZZ_SECONDS="$FUZZ_SECONDS" JOBS="$JOBS" fuzz/run.sh
@@ -66,7 +117,7 @@ if command -v clang >/dev/null 2>&1 && command -v c++ >/dev/null 2>&1; then
   step "The core in MSVC mode (clang --driver-mode=cl, syntax only)"
   msvc_mode
 else
-  step "The core in MSVC mode: skipped, clang or c++ is not installed"
+  skip "The core in MSVC mode: skipped, clang or c++ is not installed"
 fi
 
 step "Rust suite (cargo test)"
@@ -76,7 +127,7 @@ if [ -d /usr/share/cargo/registry/cc-1.0.73 ]; then
   step "The build script against cc 1.0.73 as the oracle (scripts/cc_oracle.sh)"
   scripts/cc_oracle.sh
 else
-  step "The build script against cc: skipped, Debian's librust-cc-dev is not installed"
+  skip "The build script against cc: skipped, Debian's librust-cc-dev is not installed"
 fi
 
 step "The example program"
@@ -90,7 +141,7 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | 
   RUSTC=/usr/bin/rustc /usr/bin/cargo run --offline --quiet --target-dir target/msrv \
     --example coffee -- --size s --milk black
 else
-  step "Minimum supported Rust: skipped, Debian's rustc 1.63 is not installed"
+  skip "Minimum supported Rust: skipped, Debian's rustc 1.63 and cargo are not installed (/usr/bin/rustc, /usr/bin/cargo)"
 fi
 
 printf '\nall tests passed\n'

@@ -1,4 +1,5 @@
-// Fuzz target: source bytes through the lexer, the derive and both printers.
+// Fuzz target: source bytes through the lexer (by each edition's rules), the
+// derive and both printers.
 // Input that lexes must print back to the same trees, before and after the
 // derive; see fuzz_check.h for what an expansion must look like.
 #include <cstddef>
@@ -11,6 +12,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tandril;
   std::string_view source(reinterpret_cast<const char*>(data), size);
+  // The editions whose rules differ from the default: prefixes are tokens
+  // before 2021, and 2024 reserves `##` and `#"`.
+  for (edition ed : {edition::e2015, edition::e2024}) {
+    const lex_result other = lex(source, ed);
+    if (!other.ok && (other.error.message.empty() || other.error.at.line == 0))
+      fuzz::violated("lex error without a message or a line");
+    if (other.ok)
+      fuzz::check_well_formed(other.lexed.tokens, other.lexed.positions.size(),
+                              "malformed lexer output");
+  }
   const lex_result r = lex(source);
   if (!r.ok) {
     if (r.error.message.empty()) fuzz::violated("lex error without a message");

@@ -2,9 +2,11 @@
 // carry `#[derive(Tandril)]`, and prints what it generates, as source or as a
 // token dump. It hands the derive what rustc would: identifiers in NFC,
 // `cfg` and `cfg_attr` resolved, items found in every module and block, and
-// with `--crate` every file of the crate. It does not resolve names or expand
-// other macros; items inside macro invocations stay unseen, and the first
-// macro that hides a `mod` or a derive is named on standard error.
+// with `--crate` every file of the crate, each lexed by its edition. With
+// `--whole-file` it prints each file itself with the expansions in place. It
+// does not resolve names or expand other macros; items inside macro
+// invocations stay unseen, and the first macro that hides a `mod` or a
+// derive is named on standard error.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,17 +21,20 @@
 #include "crate_walk.h"
 #include "derive/expand.h"
 #include "item_walk.h"
+#include "manifest.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 #include "text/lexer.h"
 #include "text/printer.h"
+#include "whole_file.h"
 
 namespace tandril {
 namespace {
 
 constexpr const char* version_text = "tandril-expand 0.1.0\n";
 constexpr const char* help_text =
-    "usage: tandril-expand [--tokens] [--crate] [--cfg SPEC]... [--cfg-file FILE] FILE.rs...\n"
+    "usage: tandril-expand [--tokens | --whole-file] [--crate] [--edition YEAR]\n"
+    "                      [--cfg SPEC]... [--cfg-file FILE] FILE.rs...\n"
     "\n"
     "Expands every item that derives Tandril, in modules, function bodies and\n"
     "every other block, in source order, and prints the generated code. `-`\n"
@@ -37,8 +42,14 @@ constexpr const char* help_text =
     "first macro that holds a `mod` or a derive is named on standard error.\n"
     "\n"
     "  --tokens         print the token dump instead of source text\n"
+    "  --whole-file     print each file as written, every expansion after its\n"
+    "                   item, the derive and its `tandril` attributes taken out;\n"
+    "                   with --crate, each `mod name;` holds its file\n"
     "  --crate          take each FILE as a crate root and follow its `mod name;`\n"
     "                   to `name.rs`, `name/mod.rs` or `#[path]`, file by file\n"
+    "  --edition YEAR   lex by the rules of edition 2015, 2018, 2021 or 2024;\n"
+    "                   by default 2021, or with --crate the package's edition\n"
+    "                   in the Cargo.toml above the crate root\n"
     "  --cfg SPEC       set a configuration option, as rustc's `--cfg`: `name`\n"
     "                   or `name=\"value\"`; repeatable\n"
     "  --cfg-file FILE  set the options listed in FILE, one a line, as\n"
@@ -60,7 +71,10 @@ enum exit_status { ok = 0, aborted = 1, unreadable = 2, internal = 3 };
 
 struct options {
   bool tokens = false;
+  bool whole_file = false;
   bool crate = false;
+  bool edition_given = false;
+  tandril::edition edition = edition::e2021;
   bool cfg_given = false;
   std::vector<std::string> cfg_specs;
   std::vector<std::string> cfg_files;
@@ -118,9 +132,11 @@ void report_passed_over(const std::vector<passed_over>& unexpanded) {
 }
 
 /// Expands the items of one file; in crate mode also resolves its module
-/// declarations into `children`, in source order.
-int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
-                std::vector<module_file>& children, std::vector<passed_over>& unexpanded) {
+/// declarations into `children`, in source order. In whole-file mode nothing
+/// is printed: `pieces` gets the file's text, with a place for each child.
+int expand_file(const module_file& file, const options& opts, edition ed, cfg_set& cfg,
+                std::vector<module_file>& children, std::vector<passed_over>& unexpanded,
+                std::vector<file_piece>& pieces) {
   const std::string& path = file.path;
   std::string name = path == "-" ? "<stdin>" : path;
   std::string source;
@@ -128,14 +144,16 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
     report_file(name, std::string("cannot read file: ") + std::strerror(errno));
     return unreadable;
   }
-  lex_result lexed = lex(source);
+  lex_result lexed = lex(source, ed);
   if (!lexed.ok) {
     report(name, position_text(lexed.error.at), lexed.error.message);
     return unreadable;
   }
   lexed_source& src = lexed.lexed;
-  source.clear();
-  source.shrink_to_fit();
+  if (!opts.whole_file) {
+    source.clear();
+    source.shrink_to_fit();
+  }
 
   int status = ok;
   walk_result walked = walk_items(src.tokens, cfg);
@@ -147,12 +165,15 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
     unexpanded.push_back(
         {name + ":" + position_of(src, m.at), std::move(m.name), std::move(m.holds)});
   if (opts.crate && opts.tokens && !walked.items.empty()) write_out("file " + path + "\n");
+  std::vector<expanded_item> expanded;
   for (const found_item& item : walked.items) {
     std::string first = position_of(src, item.input.empty() ? 0 : item.input[0].sp);
     try {
       const expansion result = expand(item.input);
       const token_stream& out = result.tokens;
-      if (opts.tokens) {
+      if (opts.whole_file) {
+        expanded.push_back({&item, print_pretty(out)});
+      } else if (opts.tokens) {
         write_out("item " + first + "\n" + print_dump(out, src.positions, 2));
       } else {
         write_out("// #[derive(Tandril)] on " + item.kind + " " + item.name + " at " + name + ":" +
@@ -168,10 +189,12 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
       if (status < aborted) status = aborted;
     }
   }
+  std::vector<inlined_module> inlined;
   if (opts.crate) {
     for (const module_decl& decl : walked.modules) {
       module_result child = resolve_module(file, decl);
       if (child.ok) {
+        inlined.push_back({decl.at, children.size()});
         children.push_back(std::move(child.file));
       } else {
         report(name, position_of(src, child.error.at), child.error.message);
@@ -179,34 +202,87 @@ int expand_file(const module_file& file, const options& opts, cfg_set& cfg,
       }
     }
   }
+  if (opts.whole_file) pieces = whole_file(source, src, expanded, inlined);
   return status;
 }
 
+/// The edition to lex a tree by: the option, else in crate mode the package's.
+bool tree_edition(const std::string& root, const options& opts, edition& ed) {
+  ed = opts.edition;
+  if (opts.edition_given || !opts.crate) return true;
+  manifest_edition found = edition_of_crate(root);
+  if (!found.ok) {
+    report(found.file, std::to_string(found.line), found.message);
+    return false;
+  }
+  if (found.found) ed = found.ed;
+  return true;
+}
+
+/// One file of a tree in whole-file mode: its pieces, and where its text goes
+/// in its parent's.
+struct file_node {
+  std::vector<file_piece> pieces;
+  std::string text;
+};
+
 /// Expands `root` and, in crate mode, every module file below it, depth
-/// first in declaration order, each file's items together.
+/// first in declaration order, each file's items together. In whole-file
+/// mode it then prints the tree as one text, each module file in its place.
 int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
                 std::vector<passed_over>& unexpanded) {
+  edition ed;
+  if (!tree_edition(root, opts, ed)) return unreadable;
   int status = ok;
-  std::vector<module_file> stack{crate_root(root)};
+  struct pending {
+    module_file file;
+    std::size_t parent;  // the node whose piece `piece` is this file's place
+    std::size_t piece;
+  };
+  std::vector<file_node> nodes;
+  std::vector<pending> stack{{crate_root(root), no_child, 0}};
   while (!stack.empty()) {
-    module_file file = std::move(stack.back());
+    pending next = std::move(stack.back());
     stack.pop_back();
     std::vector<module_file> children;
+    std::vector<file_piece> pieces;
     int s;
     try {
-      s = expand_file(file, opts, cfg, children, unexpanded);
+      s = expand_file(next.file, opts, ed, cfg, children, unexpanded, pieces);
     } catch (const std::bad_alloc&) {
-      report_file(file.path, "internal error: out of memory");
+      report_file(next.file.path, "internal error: out of memory");
       s = internal;
     } catch (const std::exception& e) {
-      report_file(file.path, std::string("internal error: ") + e.what());
+      report_file(next.file.path, std::string("internal error: ") + e.what());
       s = internal;
     } catch (...) {
-      report_file(file.path, "internal error");
+      report_file(next.file.path, "internal error");
       s = internal;
     }
     if (s > status) status = s;
-    for (auto c = children.rbegin(); c != children.rend(); ++c) stack.push_back(std::move(*c));
+    std::size_t node = nodes.size();
+    if (next.parent != no_child) nodes[next.parent].pieces[next.piece].child = node;
+    std::vector<std::size_t> places(children.size(), 0);
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+      if (pieces[p].child != no_child && pieces[p].child < places.size())
+        places[pieces[p].child] = p;
+    // A child's place is filled in when the child is read; until then none.
+    for (file_piece& p : pieces) p.child = no_child;
+    nodes.push_back({std::move(pieces), ""});
+    for (std::size_t c = children.size(); c-- > 0;)
+      stack.push_back({std::move(children[c]), opts.whole_file ? node : no_child, places[c]});
+  }
+  if (opts.whole_file && !nodes.empty()) {
+    // Pre-order: every child comes after its parent, so back to front each
+    // child is whole before its parent takes it in.
+    for (std::size_t n = nodes.size(); n-- > 0;) {
+      std::string text;
+      for (const file_piece& p : nodes[n].pieces)
+        text += p.child == no_child ? p.text : nodes[p.child].text;
+      if (n > 0 && text.compare(0, 3, "\xef\xbb\xbf") == 0) text.erase(0, 3);
+      nodes[n].text = std::move(text);
+    }
+    write_out(nodes[0].text);
   }
   return status;
 }
@@ -285,25 +361,55 @@ bool load_cfg(const options& opts, cfg_set& cfg) {
   return true;
 }
 
+/// A wrong command line: one line that says what is wrong, and where help is.
+bool usage_error(const std::string& message, int& exit_now) {
+  std::fprintf(stderr, "tandril-expand: %s\ntry `tandril-expand --help`\n", message.c_str());
+  exit_now = unreadable;
+  return false;
+}
+
+/// An argument as a message shows it: bytes that are not text are not echoed.
+std::string shown(std::string_view arg) {
+  return not_text_at(arg) == 0 ? "`" + std::string(arg) + "`" : "with a byte that is not text";
+}
+
 bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
   exit_now = -1;
   bool only_files = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    std::string_view value;
+    bool inline_value = false;
+    if (!only_files && arg.substr(0, 2) == "--" && arg.find('=') != std::string_view::npos) {
+      value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+      inline_value = true;
+    }
+    bool takes_value = arg == "--cfg" || arg == "--cfg-file" || arg == "--edition";
+    if (!only_files && inline_value && !takes_value)
+      return usage_error("option " + shown(arg) + " takes no value", exit_now);
+    if (!only_files && takes_value && !inline_value) {
+      if (i + 1 >= argc)
+        return usage_error("option `" + std::string(arg) + "` needs a value", exit_now);
+      value = argv[++i];
+    }
     if (!only_files && arg == "--") {
       only_files = true;
     } else if (!only_files && arg == "--tokens") {
       opts.tokens = true;
+    } else if (!only_files && arg == "--whole-file") {
+      opts.whole_file = true;
     } else if (!only_files && arg == "--crate") {
       opts.crate = true;
     } else if (!only_files && (arg == "--cfg" || arg == "--cfg-file")) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "tandril-expand: %s needs an argument\n%s", argv[i], help_text);
-        exit_now = unreadable;
-        return false;
-      }
-      (arg == "--cfg" ? opts.cfg_specs : opts.cfg_files).emplace_back(argv[++i]);
+      (arg == "--cfg" ? opts.cfg_specs : opts.cfg_files).emplace_back(value);
       opts.cfg_given = true;
+    } else if (!only_files && arg == "--edition") {
+      if (!parse_edition(value, opts.edition))
+        return usage_error(
+            "invalid `--edition` " + shown(value) + ": expected 2015, 2018, 2021 or 2024",
+            exit_now);
+      opts.edition_given = true;
     } else if (!only_files && (arg == "--help" || arg == "-h")) {
       std::fputs(help_text, stdout);
       exit_now = 0;
@@ -313,18 +419,14 @@ bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
       exit_now = 0;
       return false;
     } else if (!only_files && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "tandril-expand: unknown option %s\n%s", argv[i], help_text);
-      exit_now = unreadable;
-      return false;
+      return usage_error("unknown option " + shown(arg), exit_now);
     } else {
       opts.files.emplace_back(arg);
     }
   }
-  if (opts.files.empty()) {
-    std::fputs(help_text, stderr);
-    exit_now = unreadable;
-    return false;
-  }
+  if (opts.tokens && opts.whole_file)
+    return usage_error("--tokens and --whole-file cannot be used together", exit_now);
+  if (opts.files.empty()) return usage_error("no input file (`-` reads standard input)", exit_now);
   return true;
 }
 

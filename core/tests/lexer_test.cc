@@ -122,6 +122,50 @@ TEST(lexer_errors, report_rustc_message_and_position) {
   }
 }
 
+// Each row's tokens are what rustc hands a proc macro on that edition
+// (checked with a function-like macro that prints its input); an empty dump
+// means the edition refuses the text with `message`.
+TEST(lexer_editions, prefixes_and_hashes_follow_the_edition) {
+  const struct {
+    edition ed;
+    const char* source;
+    const char* dump;
+    const char* message;
+  } cases[] = {
+      {edition::e2015, "foo#bar", "ident foo @1:1\npunct # alone @1:4\nident bar @1:5\n", ""},
+      {edition::e2018, "k\"x\" a'b'",
+       "ident k @1:1\nliteral \"x\" @1:2\nident a @1:6\nliteral 'b' @1:7\n", ""},
+      {edition::e2018, "c\"x\" cr\"y\"",
+       "ident c @1:1\nliteral \"x\" @1:2\nident cr @1:6\nliteral \"y\" @1:8\n", ""},
+      {edition::e2015, "'a#b",
+       "punct ' joint @1:1\nident a @1:1\npunct # alone @1:3\nident b @1:4\n", ""},
+      {edition::e2015, "'r#a",
+       "punct ' joint @1:1\nident r @1:1\npunct # alone @1:3\nident a @1:4\n", ""},
+      {edition::e2021, "c\"x\" 'r#a ## #\"s\"",
+       "literal c\"x\" @1:1\npunct ' joint @1:6\nident r#a @1:6\npunct # joint @1:11\npunct # "
+       "alone @1:12\npunct # alone @1:14\nliteral \"s\" @1:15\n",
+       ""},
+      {edition::e2021, "foo#bar", "", "prefix `foo` is unknown"},
+      {edition::e2024, "a ##", "", "reserved multi-hash token is forbidden"},
+      {edition::e2024, "#\"x\"#", "", "invalid string literal"},
+      {edition::e2024, "#\"x", "", "unterminated double quote string"},
+      {edition::e2024, "#![a] r#\"x\"# #[b]",
+       "punct # joint @1:1\npunct ! alone @1:2\ngroup [ @1:3\n  ident a @1:4\nliteral r#\"x\"# "
+       "@1:7\npunct # alone @1:14\ngroup [ @1:15\n  ident b @1:16\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const lex_result r = lex(c.source, c.ed);
+    if (*c.message == 0) {
+      ASSERT_TRUE(r.ok) << c.source << ": " << r.error.message;
+      EXPECT_EQ(test::dump(r.lexed.tokens, r.lexed), c.dump) << c.source;
+    } else {
+      EXPECT_FALSE(r.ok) << c.source;
+      EXPECT_EQ(r.error.message, c.message) << c.source;
+    }
+  }
+}
+
 TEST(lexer_errors, invalid_utf8_reports_where_it_starts) {
   const struct {
     std::string source;

@@ -1,4 +1,4 @@
-// The lexer: Rust source text (edition 2021 rules) to flat token trees, as
+// The lexer: Rust source text (one edition's rules) to flat token trees, as
 // rustc's lexer hands them to a proc macro, doc comments included. It checks
 // what rustc's lexer checks (literal escapes, digits, delimiters) and stops at
 // the first fault; it knows nothing of the grammar above tokens.
@@ -115,8 +115,8 @@ bool is_char_mode(quote_mode m) { return m == quote_mode::chr || m == quote_mode
 
 class lexer {
  public:
-  lexer(std::string_view src, lexed_source& out, lex_error& error)
-      : src_(src), out_(out), error_(error) {}
+  lexer(std::string_view src, edition ed, lexed_source& out, lex_error& error)
+      : src_(src), edition_(ed), out_(out), error_(error) {}
 
   bool run();
 
@@ -162,10 +162,13 @@ class lexer {
   bool number();
   bool finish_literal(std::size_t start, std::size_t body_end);
   void punct();
+  bool hash();
+  bool prefixes_reserved() const { return edition_ >= edition::e2021; }
   void open_group(delimiter d);
   bool close_group(delimiter d);
 
   std::string_view src_;
+  edition edition_;
   lexed_source& out_;
   lex_error& error_;
   std::size_t pos_ = 0;
@@ -381,7 +384,7 @@ bool lexer::doc_comment(std::size_t start, bool inner, std::size_t begin, std::s
 bool lexer::plain_ident(std::size_t start) {
   std::size_t end = skip_ident(start);
   char next = at(end);
-  if (next == '#' || next == '"' || next == '\'')
+  if (prefixes_reserved() && (next == '#' || next == '"' || next == '\''))
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push(token_kind::ident, start).text = ident_text(src_.substr(start, end - start));
   pos_ = end;
@@ -417,7 +420,7 @@ bool lexer::ident_or_prefixed() {
     if (c1 == '"') return quoted(start, start + 1, quote_mode::byte_str);
     if (c1 == 'r' && (c2 == '"' || c2 == '#'))
       return raw_string(start, start + 2, quote_mode::byte_str);
-  } else if (c == 'c') {
+  } else if (c == 'c' && prefixes_reserved()) {
     if (c1 == '"') return quoted(start, start + 1, quote_mode::c_str);
     if (c1 == 'r' && (c2 == '"' || c2 == '#'))
       return raw_string(start, start + 2, quote_mode::c_str);
@@ -641,7 +644,7 @@ bool lexer::quote() {
   bool can_be_lifetime =
       !at_end(first) && at(second) != '\'' && (ident_start_at(first) || first_is_digit);
   if (!can_be_lifetime) return quoted(start, start, quote_mode::chr);
-  if (at(first) == 'r' && at(second) == '#' && ident_start_at(second + 1)) {
+  if (prefixes_reserved() && at(first) == 'r' && at(second) == '#' && ident_start_at(second + 1)) {
     std::size_t end = skip_ident(second + 1);
     std::string_view name = src_.substr(second + 1, end - second - 1);
     if (is_raw_forbidden(name))
@@ -654,7 +657,7 @@ bool lexer::quote() {
   std::size_t end = skip_ident(second);
   if (at(end) == '\'') return quoted(start, start, quote_mode::chr);
   if (first_is_digit) return fail(start, "lifetimes cannot start with a number");
-  if (at(end) == '#')
+  if (prefixes_reserved() && at(end) == '#')
     return fail(start, "prefix `" + std::string(src_.substr(start, end - start)) + "` is unknown");
   push_punct('\'', spacing::joint, start);
   push(token_kind::ident, start).text = ident_text(src_.substr(first, end - first));
@@ -733,6 +736,22 @@ void lexer::punct() {
       is_operator_char(next) && !(next == '/' && (at(start + 2) == '/' || at(start + 2) == '*'));
   push_punct(src_[start], joint ? spacing::joint : spacing::alone, start);
   ++pos_;
+}
+
+// 2024 reserves `##` and `#"`, as rustc does: a guarded string is refused
+// only once its string is whole, so an unterminated one says that instead.
+bool lexer::hash() {
+  if (edition_ >= edition::e2024) {
+    if (at(pos_ + 1) == '#') return fail(pos_, "reserved multi-hash token is forbidden");
+    if (at(pos_ + 1) == '"') {
+      std::size_t start = pos_;
+      ++pos_;
+      if (!quoted(pos_, pos_, quote_mode::str)) return false;
+      return fail(start, "invalid string literal");
+    }
+  }
+  punct();
+  return true;
 }
 
 void lexer::open_group(delimiter d) {
@@ -821,6 +840,9 @@ bool lexer::run() {
       case '\'':
         ok = quote();
         break;
+      case '#':
+        ok = hash();
+        break;
       default:
         if (is_dec_digit(static_cast<char>(b)))
           ok = number();
@@ -845,9 +867,9 @@ bool lexer::run() {
 }  // namespace
 }  // namespace detail
 
-lex_result lex(std::string_view source) {
+lex_result lex(std::string_view source, edition ed) {
   lex_result result;
-  detail::lexer l(source, result.lexed, result.error);
+  detail::lexer l(source, ed, result.lexed, result.error);
   result.ok = l.run();
   return result;
 }

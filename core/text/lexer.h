@@ -39,8 +39,13 @@ struct lex_result {
   lex_error error;  // when not `ok`
 };
 
-/// Lexes `source`.
-lex_result lex(std::string_view source);
+/// The editions whose tokens differ. Before 2021 a prefix is no error
+/// (`foo#bar` is three tokens, `c"x"` an identifier and a string, `'r#a` a
+/// lifetime `'r` then `#a`); 2024 also reserves `#"` and `##`.
+enum class edition : std::uint8_t { e2015, e2018, e2021, e2024 };
+
+/// Lexes `source` by the rules of `ed`.
+lex_result lex(std::string_view source, edition ed = edition::e2021);
 
 /// `L:C`, as messages write a position.
 std::string position_text(source_position p);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Golden tests of tandril-expand: every NAME.rs here is expanded in both modes
 # and the output, the error output and the exit status are compared with
-# NAME.out, NAME.tokens, NAME.err and NAME.status. TANDRIL_BLESS=1 rewrites
-# them; review the diff.
+# NAME.out, NAME.tokens, NAME.err and NAME.status; a case with a NAME.whole
+# also runs with --whole-file, its output in NAME.whole. TANDRIL_BLESS=1
+# rewrites them; review the diff.
 #
 # NAME.args, if there, holds more arguments (split at blanks, no quoting:
 # `--cfg feature="std"` passes the quotes on, as rustc wants them); an
@@ -50,6 +51,12 @@ for case in *.rs *.args; do
   cat "$SCRATCH/tokens.stdout" >"$SCRATCH/tokens"
   cat "$SCRATCH/source.stderr" "$SCRATCH/tokens.stderr" >"$SCRATCH/err"
   printf 'source %s\ntokens %s\n' "$(cat "$SCRATCH/source.code")" "$(cat "$SCRATCH/tokens.code")" >"$SCRATCH/status"
+  if [ -e "$name.whole" ]; then
+    run_case whole --whole-file "$@"
+    cat "$SCRATCH/whole.stderr" >>"$SCRATCH/err"
+    printf 'whole %s\n' "$(cat "$SCRATCH/whole.code")" >>"$SCRATCH/status"
+    check "$name.whole" "$SCRATCH/whole.stdout"
+  fi
   check "$name.out" "$SCRATCH/out"
   check "$name.tokens" "$SCRATCH/tokens"
   check "$name.err" "$SCRATCH/err"

@@ -1,11 +1,11 @@
 #!/bin/sh
 # The printed expansion is valid Rust that behaves like the derive itself:
-# builds program.rs with the derive and with tandril-expand's output in its
-# place, runs both, and compares what they print. Then the same for the crate
-# in crate/, which uses cfg and cfg_attr in several module files: built with
-# the derive, and built with a derive that generates nothing
-# (stub_derive.rs) and each file's printed expansion appended to a copy of
-# that file.
+# builds program.rs with the derive and, as --whole-file prints it, without
+# the derive, runs both, and compares what they print. Then the same for the
+# crate in crate/, which uses cfg and cfg_attr in several module files: built
+# with the derive; built with a derive that generates nothing (stub_derive.rs)
+# and each file's printed expansion appended to a copy of that file; and
+# built from the one file that --crate --whole-file prints, without the derive.
 set -eu
 BIN="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -22,10 +22,7 @@ LIB=$(cargo build --offline --quiet --manifest-path "$ROOT/Cargo.toml" --message
 [ -n "$LIB" ] || { echo "cargo built no proc-macro library" >&2; exit 1; }
 
 rustc --edition 2021 --extern "tandril=$LIB" "$HERE/program.rs" -o "$OUT/derived"
-{
-  grep -v -e '^use tandril::Tandril;' -e '^ *#\[tandril(' "$HERE/program.rs" | sed 's/#\[derive(Tandril, /#[derive(/'
-  "$BIN" "$HERE/program.rs"
-} >"$OUT/expanded.rs"
+"$BIN" --whole-file "$HERE/program.rs" >"$OUT/expanded.rs"
 rustc --edition 2021 -A unused "$OUT/expanded.rs" -o "$OUT/expanded"
 
 "$OUT/derived" >"$OUT/derived.txt"
@@ -47,7 +44,19 @@ awk -v dir="$OUT/crate" '
 ' "$OUT/crate_expansion.rs"
 # shellcheck disable=SC2086
 rustc $RUSTC_FLAGS --extern "tandril=$STUB" "$OUT/crate/src/main.rs" -o "$OUT/crate_expanded"
+(cd "$HERE/crate" && "$BIN" --crate --whole-file --cfg "$CFG" src/main.rs) >"$OUT/crate_whole.rs"
+# shellcheck disable=SC2086
+rustc $RUSTC_FLAGS "$OUT/crate_whole.rs" -o "$OUT/crate_whole"
 "$OUT/crate_derived" >"$OUT/crate_derived.txt"
 "$OUT/crate_expanded" >"$OUT/crate_expanded.txt"
+"$OUT/crate_whole" >"$OUT/crate_whole.txt"
 diff -u "$OUT/crate_derived.txt" "$OUT/crate_expanded.txt"
+diff -u "$OUT/crate_derived.txt" "$OUT/crate_whole.txt"
+# The golden cases' crate, with `#[path]`, `cfg_attr(path)` and a module
+# file below an inline module, as the one file --whole-file makes of it.
+(cd "$HERE/.." && "$BIN" --crate --whole-file crates/tree/src/lib.rs) >"$OUT/tree.rs"
+rustc --edition 2021 --crate-type lib -A unused "$OUT/tree.rs" --out-dir "$OUT"
+# The whole-file golden case, which names the derive in every place a list
+# or a cfg_attr can, compiles as blessed.
+rustc --edition 2021 -A unused "$HERE/../whole.whole" -o "$OUT/whole"
 echo "printed expansion behaves like the derive"

@@ -1,0 +1,4 @@
+#[derive(Tandril)]
+enum Inner {
+    B = m!(r"s"suffix c"t"),
+}
