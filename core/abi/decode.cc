@@ -21,6 +21,9 @@ namespace {
 token_stream decode_records(const tandril_token* records, std::size_t count,
                             std::uint32_t span_count) {
   if (count != 0 && records == nullptr) refuse("token records missing");
+  // Every output token has a span, the call site's at the least: without a
+  // table to hold it, none can be given.
+  if (span_count == 0) refuse("span table empty");
   token_stream ts;
   token* const tokens = ts.append_uninitialized(count);
   if (count != 0) std::memcpy(static_cast<void*>(tokens), records, count * sizeof(token));
