@@ -89,11 +89,12 @@ TANDRIL_STATIC_ASSERT(sizeof(tandril_output) == 3 * sizeof(const void*) + 2 * si
 enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 
 /* Expands one derive input of `count` records whose spans are below
- * `span_count`, which is at least 1: index 0, the call site, is in every
- * table, even for no records. Returns TANDRIL_OK with the output tokens, or
- * TANDRIL_FAILED with a message (an empty span table is refused). Either way `out` must be released. Never throws. The
+ * `span_count`. Returns TANDRIL_OK with the output tokens, or TANDRIL_FAILED
+ * with a message. Either way `out` must be released. Never throws. The
  * input's texts are not copied: output records may point at them, so they
  * must stay valid until tandril_release. */
+/* `span_count` is at least 1, for no records too: index 0, the call site, is
+ * in every table. An empty table is refused. */
 int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
                    tandril_output* out);
 

@@ -345,8 +345,7 @@ TEST(item_parser, looks_through_macro_rules_fragments) {
       {"struct S<T, @('a)>(&'a T);", "struct S"},
       {"enum E<@('a): 'static + @('b), @(@('b)), #[cfg(x)] @('c): @('a),> { A }", "enum E | A"},
       // and as a bound, where a type is skipped
-      {"enum E<'a, T: @('a)> where @('a): 'static, for<@('x)> fn(&'x u8): Tr { A }",
-       "enum E | A"},
+      {"enum E<'a, T: @('a)> where @('a): 'static, for<@('x)> fn(&'x u8): Tr { A }", "enum E | A"},
       // an invisible group of anything else is no parameter
       {"enum E<@(T)> { A }", "error: expected one of `>`, `const`, identifier or lifetime"},
       {"enum E<@('a 'b)> { A }", "error: expected one of `>`, `const`, identifier or lifetime"},
