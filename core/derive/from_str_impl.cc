@@ -8,8 +8,9 @@ namespace {
 // Up to this many valid values each arm's pattern also holds its literal.
 // Past it the pattern is `_` alone: rustc's borrow check of arms that join a
 // literal and `_` under one guard grows with about the cube of their count
-// (0.11 s at 256 values, about 3 minutes and 3.7 GB at 5,000), and the guard
-// accepts the literal by itself, so the arms mean the same.
+// (`cargo check` of 5,000 values: 154 s and 3.6 GB, against 2.2 s and
+// 335 MB with `_` alone; bench/, section `check`), and the guard accepts the
+// literal by itself, so the arms mean the same.
 constexpr std::size_t literal_pattern_limit = 256;
 
 }  // namespace
