@@ -112,9 +112,12 @@ int main(void) {
   /* No records at all, and a null output. */
   CHECK(tandril_expand(NULL, 0, 1, &out) == TANDRIL_OK);
   tandril_release(&out);
+  CHECK(tandril_expand(input, 4, 5, NULL) == TANDRIL_FAILED);
+  tandril_release(NULL);
+
   /* An empty span table, with records or without: no span for the call site. */
   {
-    static const char refused[] = "tandril: invalid input records: span table empty";
+    static const char refused[] = "tandril: invalid input records: span index out of range";
     input[0] = word(TANDRIL_IDENT, "enum", 0);
     input[1] = word(TANDRIL_IDENT, "E", 0);
     input[2].size = 1;
@@ -130,8 +133,6 @@ int main(void) {
     CHECK(out.message_len == strlen(refused) && memcmp(out.message, refused, out.message_len) == 0);
     tandril_release(&out);
   }
-  CHECK(tandril_expand(input, 4, 5, NULL) == TANDRIL_FAILED);
-  tandril_release(NULL);
 
   if (failures == 0) printf("abi_c_test: all checks passed\n");
   return failures == 0 ? 0 : 1;
