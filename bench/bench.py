@@ -27,7 +27,7 @@ ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
 WORK = os.path.abspath(os.environ.get("BENCH_WORK", "/tmp/tandril-bench"))
 RESULTS = os.environ.get("BENCH_RESULTS", os.path.join(BENCH, "results.md"))
 QUICK = os.environ.get("QUICK", "") not in ("", "0")
-SECTIONS = ["cold", "clap", "derive", "frontend", "stages", "unit", "core", "opt"]
+SECTIONS = ["cold", "clap", "derive", "frontend", "check", "stages", "unit", "core", "opt"]
 CHOSEN = [s for s in os.environ.get("SECTIONS", ",".join(SECTIONS)).split(",") if s]
 DEBIAN_REGISTRY = os.environ.get("BENCH_REGISTRY", "/usr/share/cargo/registry")
 
@@ -48,6 +48,10 @@ FRONTEND = ([((1, 300), 2, 1.10), ((10, 20), 2, 1.08), ((1, 1000), 2, 1.15), ((1
             [((1, 1000), pairs(7), 1.10), ((100, 20), pairs(7), 1.08), ((1, 10000), pairs(7), 1.15),
              ((1, 100000), pairs(3), 1.20)])
 FRONTEND_PROBE = (1, 1000) if QUICK else (1, 10000)  # the shape for time-passes, stages and the opt levels
+# rustc's check of one large enum: 3,750 variants, every third with an alias,
+# give 5,000 valid values, each a parse arm.
+CHECK_SHAPE = (1, 750) if QUICK else (1, 3750)
+CHECK_PAIRS = pairs(3)
 OPT_LEVELS = ["-O0", "-O1", "-O2"]
 OPT_BUILD_ROUNDS = pairs(3)
 OPT_FRONTEND_ROUNDS = pairs(5)
@@ -749,6 +753,52 @@ def time_passes_text(tree, probe, core_numbers):
 
 
 
+# Section 3b: rustc's check of a large enum
+
+def valid_value_count(shape):
+    return sum(len(gen.values_of("E0", i)) for i in range(shape[1])) * shape[0]
+
+
+def check_cmd(tree, path, out_dir, with_macro):
+    cmd = [RUSTC, "--crate-name", "check", "--edition=2021", "--crate-type", "bin", path,
+           "--emit=metadata", "--out-dir", out_dir]
+    if with_macro:
+        cmd += ["--extern", "tandril=%s" % tree.macro_path()]
+    return cmd
+
+
+def section_check(tree):
+    d, derive, hand, source, same = frontend_crates(tree, CHECK_SHAPE)
+    out_dir = os.path.join(d, "check-out")
+    os.makedirs(out_dir, exist_ok=True)
+    values = valid_value_count(CHECK_SHAPE)
+    log("check, %s (%d valid values)" % (shape_text(CHECK_SHAPE), values))
+    env = base_env()
+    got = alternate([("derive", lambda: measure(check_cmd(tree, derive, out_dir, True), d, env)),
+                     ("hand", lambda: measure(check_cmd(tree, hand, out_dir, False), d, env))], CHECK_PAIRS)
+    row = ["%s (%s valid values)" % (shape_text(CHECK_SHAPE), "{:,}".format(values)),
+           secs(med(got["derive"])), secs(med(got["hand"])), ratio_text(ratios(got["derive"], got["hand"])),
+           secs(med(got["derive"], "cpu")), secs(med(got["hand"], "cpu")),
+           "%s / %s" % (mib(med(got["derive"], "rss")), mib(med(got["hand"], "rss")))]
+    return "\n".join([
+        "## rustc's check of one large enum: `rustc --emit=metadata`",
+        "",
+        "What `cargo check` runs for a crate of one enum of %s variants, every third with an alias, using the "
+        "derive, against the same file with the expansion written out (type and borrow checking, no code "
+        "generation). Past 256 valid values the derive writes each parse arm's pattern as `_` alone; a "
+        "pattern that also holds the literal makes the borrow check of the match grow with the cube of the "
+        "arm count. The proc-macro is the one cargo built for the derive-cost crates. %d warm-up round, "
+        "then %d pairs A B." % ("{:,}".format(CHECK_SHAPE[1]), WARMUP, CHECK_PAIRS),
+        "",
+        table(["crate", "derive s", "hand s", "wall ratio", "derive CPU s", "hand CPU s",
+               "peak RSS MiB d / h"], [row]),
+        "",
+        "- Hand-written file from %s%s." % (
+            source, "" if same is None else
+            ", identical to the generator's expansion blanks aside: %s" % ("yes" if same else "NO")),
+    ] + ["- " + n for n in tree.notes])
+
+
 # Section 3b: where an expansion's time goes, stage by stage, before and after
 
 PERF_HZ = 4000
@@ -1254,7 +1304,7 @@ def main():
     body, failed = [], []
     start = time.time()
     # The core benchmark runs first: the front-end section quotes it.
-    for name in ["core", "cold", "clap", "derive", "frontend", "stages", "unit", "opt"]:
+    for name in ["core", "cold", "clap", "derive", "frontend", "check", "stages", "unit", "opt"]:
         if name not in CHOSEN:
             continue
         log("== %s" % name)
@@ -1268,6 +1318,8 @@ def main():
                 text = section_derive(tree)
             elif name == "frontend":
                 text = section_frontend(tree, core_numbers)
+            elif name == "check":
+                text = section_check(tree)
             elif name == "stages":
                 text = section_stages(tree)
             elif name == "unit":

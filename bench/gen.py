@@ -92,8 +92,11 @@ def expansion(enum, n):
            "    type Err = String;",
            "    fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {",
            "        match s {"]
+    # Past 256 values the derive writes each arm's pattern as `_` alone.
+    guard_only = len(values) > 256
     for lit, i in values:
-        out.append("            %s | _ if s.eq_ignore_ascii_case(%s) => Ok(%s::%s)," % (lit, lit, enum, variant_name(i)))
+        pattern = "_" if guard_only else "%s | _" % lit
+        out.append("            %s if s.eq_ignore_ascii_case(%s) => Ok(%s::%s)," % (pattern, lit, enum, variant_name(i)))
     out.append("            _ => {")
     out.append("                let values = [%s];" % "".join("%s, " % lit for lit, _ in values).rstrip(" "))
     out.append('                Err(format!("valid values: {}", values.join(" ,")))')

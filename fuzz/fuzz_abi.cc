@@ -158,7 +158,7 @@ void check_raw(const fuzz::abi::call& c, const tandril_token* records) {
   for (std::size_t i = 0; i < count; ++i)
     if (!same_fields(to_record(input[i]), records[i], true))  // texts are not copied
       fuzz::violated("the decoder did not keep every field of a record", std::to_string(i));
-  check_same_as_direct(input, call, c.span_count > 0 ? c.span_count : 1);
+  check_same_as_direct(input, call, c.span_count);
 }
 
 // One field of one record broken, and the fault the ABI must name for it.

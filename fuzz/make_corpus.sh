@@ -54,6 +54,11 @@ programs = {
                          + [LITERAL, 0, NEST, 125, 1, 3, CLOSE, CLOSE, VARIANT, A, 0],
     # 2,000 variants with an alias each, as far as the token limit allows
     "many_variants": enum_e + [ATTRIBUTE, 1, 4, 0, 0, VARIANT, A, 0, REPEAT, 200, REPEAT, 10],
+    # enum E<none('a), T: none('a)> { A }: lifetimes as $l:lifetime leaves them
+    "lifetime_fragments": [IDENT, 0, IDENT, E] + punct("<") + [OPEN, 3] + punct("'", True)
+                          + [IDENT, 45, CLOSE] + punct(",") + [IDENT, 42] + punct(":") + [OPEN, 3]
+                          + punct("'", True) + [IDENT, 45, CLOSE] + punct(">")
+                          + [OPEN, 1, VARIANT, A, 0, CLOSE],
     # every helper item shape, one attribute each
     "helper_items": enum_e + sum(([ATTRIBUTE, 1, 4 + shape % 3] + helper_item(shape) + [VARIANT, A, 0]
                                   for shape in range(256)), []),
@@ -104,6 +109,7 @@ seeds = {
     "span_out_of_range": call(enum(change={(9, SPAN): 8})),
     "close_span_out_of_range": call(enum(change={(2, TEXT): 8})),
     "no_spans": call(enum(), span_count=0),
+    "no_records_no_spans": call([], span_count=0),
     "text_missing": call(enum(change={(1, TEXT): None})),
     "text_empty": call(enum(change={(9, TEXT): b""})),
     "text_not_utf8": call(enum(b"A\xff")),

@@ -83,3 +83,34 @@ fn every_text_of_many_and_long_tokens_arrives_whole() {
     let run = build.run.expect("ran");
     assert!(run.status.success(), "{}", support::stderr(&run));
 }
+
+#[test]
+fn five_thousand_values_check_and_parse_in_list_order() {
+    // Past 256 values each arm is the guard alone, which rustc checks in
+    // about linear time; the first value that matches must still win: V0's
+    // alias `v1` comes before the value `V1`.
+    let count = 2_500;
+    let variants: String = (0..count)
+        .map(|i| format!("    #[tandril(alias = \"v{}\")]\n    V{i},\n", i + 1))
+        .collect();
+    let source = format!(
+        "use tandril::Tandril;\n\
+         #[derive(Tandril, Debug, PartialEq)]\n\
+         enum Many {{\n{variants}}}\n\
+         fn main() {{\n\
+             assert_eq!(\"v0\".parse::<Many>(), Ok(Many::V0));\n\
+             assert_eq!(\"V1\".parse::<Many>(), Ok(Many::V0));\n\
+             assert_eq!(\"v2500\".parse::<Many>(), Ok(Many::V2499));\n\
+             assert_eq!(Many::variants().len(), {values});\n\
+             let err = \"v2501\".parse::<Many>().unwrap_err();\n\
+             assert!(err.starts_with(\"valid values: V0 ,v1 ,V1 ,v2 ,\"), \"{{err}}\");\n\
+             assert!(err.ends_with(\" ,V2499 ,v2500\"), \"{{err}}\");\n\
+         }}\n",
+        values = 2 * count
+    );
+    let dir = support::scratch("limits-values");
+    let build = support::compile(&dir, "values", &source, &support::derive_library(), true);
+    assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
+    let run = build.run.expect("ran");
+    assert!(run.status.success(), "{}", support::stderr(&run));
+}

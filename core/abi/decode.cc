@@ -21,6 +21,10 @@ namespace {
 token_stream decode_records(const tandril_token* records, std::size_t count,
                             std::uint32_t span_count) {
   if (count != 0 && records == nullptr) refuse("token records missing");
+  // Every output token has a span, the call site's (index 0) at the least,
+  // which an empty table does not hold: refused as any span out of it is,
+  // records or none.
+  if (span_count == 0) refuse("span index out of range");
   token_stream ts;
   token* const tokens = ts.append_uninitialized(count);
   if (count != 0) std::memcpy(static_cast<void*>(tokens), records, count * sizeof(token));

@@ -109,6 +109,8 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
  * with a message. Either way `out` must be released. Never throws. The
  * input's texts are not copied: output records may point at them, so they
  * must stay valid until tandril_release. */
+/* `span_count` is at least 1, for no records too: index 0, the call site, is
+ * in every table. An empty table is refused. */
 int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,
                    tandril_output* out);
 

@@ -3,6 +3,17 @@
 #include "derive/generators.h"
 
 namespace tandril {
+namespace {
+
+// Up to this many valid values each arm's pattern also holds its literal.
+// Past it the pattern is `_` alone: rustc's borrow check of arms that join a
+// literal and `_` under one guard grows with about the cube of their count
+// (`cargo check` of 5,000 values: 154 s and 3.6 GB, against 2.2 s and
+// 335 MB with `_` alone; bench/, section `check`), and the guard accepts the
+// literal by itself, so the arms mean the same.
+constexpr std::size_t literal_pattern_limit = 256;
+
+}  // namespace
 
 std::size_t write_from_str_impl(builder& b, const variant_model& m) {
   // impl ::std::str::FromStr for E {
@@ -16,8 +27,18 @@ std::size_t write_from_str_impl(builder& b, const variant_model& m) {
   b.tokens(":: Err > { match s {");
 
   //       L | _ if s.eq_ignore_ascii_case(L) => Ok(E::V),   one arm per valid value
+  // or, past `literal_pattern_limit` values, the guard alone:
+  //       _ if s.eq_ignore_ascii_case(L) => Ok(E::V),
+  const bool guard_only = m.values.size() > literal_pattern_limit;
   for (const valid_value& v : m.values) {
     const unit_variant& variant = m.variants[v.variant];
+    if (guard_only) {
+      b.tokens(by_fields(variant, "_ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ) ,",
+                         "_ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ( ) ) ,",
+                         "_ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ { } ) ,"),
+               {&v.literal, &m.name, &variant.name});
+      continue;
+    }
     b.tokens(by_fields(variant, "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ) ,",
                        "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ ( ) ) ,",
                        "$ | _ if s . eq_ignore_ascii_case ( $ ) => Ok ( $ :: $ { } ) ,"),

@@ -10,6 +10,17 @@ namespace tandril {
 namespace detail {
 namespace {
 
+// A `$l:lifetime` fragment at the cursor: an invisible group around `'a`
+// (around another such group when a macro passed it on), which rustc's
+// parser reads as the lifetime it holds.
+bool lifetime_fragment(const cursor& c) {
+  if (!c.group(delimiter::none)) return false;
+  const token_stream& ts = c.ts();
+  const token_range r = skip_invisible(token_range{&ts, c.pos(), tree_end(ts, c.pos())});
+  return r.end - r.begin == 2 && ts[r.begin].is_punct('\'') &&
+         ts[r.begin + 1].kind == token_kind::ident;
+}
+
 // `<'a: 'b, T: Bound = Default, const N: usize = 3>`, from the `<` at the cursor.
 [[nodiscard]] bool parse_generics(cursor& c) {
   c.bump();
@@ -17,9 +28,14 @@ namespace {
     if (c.punct('>')) break;
     if (!parse_attributes(c, nullptr)) return false;
     bool bare = false;
-    if (c.punct('\'')) {
-      if (!c.any_ident(1)) return c.fail("expected identifier", 1);
-      c.bump(2);
+    const bool fragment = lifetime_fragment(c);
+    if (fragment || c.punct('\'')) {
+      if (fragment) {
+        c.skip_tree();
+      } else {
+        if (!c.any_ident(1)) return c.fail("expected identifier", 1);
+        c.bump(2);
+      }
       if (c.eat(':') && !skip_type(c, false)) return false;
     } else if (c.ident("const")) {
       c.bump();

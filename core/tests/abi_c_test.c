@@ -115,6 +115,25 @@ int main(void) {
   CHECK(tandril_expand(input, 4, 5, NULL) == TANDRIL_FAILED);
   tandril_release(NULL);
 
+  /* An empty span table, with records or without: no span for the call site. */
+  {
+    static const char refused[] = "tandril: invalid input records: span index out of range";
+    input[0] = word(TANDRIL_IDENT, "enum", 0);
+    input[1] = word(TANDRIL_IDENT, "E", 0);
+    input[2].size = 1;
+    input[2].span = 0;
+    input[3] = word(TANDRIL_IDENT, "A", 0);
+    CHECK(tandril_expand(input, 4, 1, &out) == TANDRIL_OK);
+    tandril_release(&out);
+    CHECK(tandril_expand(input, 4, 0, &out) == TANDRIL_FAILED);
+    CHECK(out.message_len == strlen(refused) && memcmp(out.message, refused, out.message_len) == 0);
+    CHECK(out.tokens == NULL && out.token_count == 0);
+    tandril_release(&out);
+    CHECK(tandril_expand(NULL, 0, 0, &out) == TANDRIL_FAILED);
+    CHECK(out.message_len == strlen(refused) && memcmp(out.message, refused, out.message_len) == 0);
+    tandril_release(&out);
+  }
+
   if (failures == 0) printf("abi_c_test: all checks passed\n");
   return failures == 0 ? 0 : 1;
 }

@@ -340,6 +340,16 @@ TEST(item_parser, looks_through_macro_rules_fragments) {
        "enum E | A = | B = | C = | D"},
       {"enum E<T = @(Vec<u8, u16>), const N: usize = @(3)> where @(T): @(Clone) { A }",
        "enum E | A"},
+      // $l:lifetime as a parameter: alone, after a type, with bounds, passed on twice
+      {"enum E<@('a)> { A }", "enum E | A"},
+      {"struct S<T, @('a)>(&'a T);", "struct S"},
+      {"enum E<@('a): 'static + @('b), @(@('b)), #[cfg(x)] @('c): @('a),> { A }", "enum E | A"},
+      // and as a bound, where a type is skipped
+      {"enum E<'a, T: @('a)> where @('a): 'static, for<@('x)> fn(&'x u8): Tr { A }", "enum E | A"},
+      // an invisible group of anything else is no parameter
+      {"enum E<@(T)> { A }", "error: expected one of `>`, `const`, identifier or lifetime"},
+      {"enum E<@('a 'b)> { A }", "error: expected one of `>`, `const`, identifier or lifetime"},
+      {"enum E<@('a: 'b)> { A }", "error: expected one of `>`, `const`, identifier or lifetime"},
       // a whole item in one fragment
       {"@(enum E { A })", "enum E | A"},
       // an invisible group that is no visibility where one is read
