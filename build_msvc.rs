@@ -222,7 +222,14 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         if arch == "arm64" { "ARM64" } else { "x86.x64" }
     );
     let output = Command::new(&vswhere)
-        .args(["-products", "*", "-requires", &component, "-property", "installationPath"])
+        .args([
+            "-products",
+            "*",
+            "-requires",
+            &component,
+            "-property",
+            "installationPath",
+        ])
         .output()
         .map_err(|e| format!("{} could not be run ({e})", vswhere.display()))?;
     let stdout = String::from_utf8_lossy(&output.stdout);
