@@ -71,9 +71,10 @@ impl Toolset {
             ),
             None => "there is no cl.exe on the PATH".into(),
         };
-        // The prompt's own Visual Studio comes first: the user chose it.
+        // The prompt's own Visual Studio comes first: the user chose it. Its
+        // trailing `\` goes, as vswhere.exe names it without.
         let own = match env::var_os("VSINSTALLDIR").filter(|dir| !dir.is_empty()) {
-            Some(dir) => Some(PathBuf::from(dir)),
+            Some(dir) => Some(Path::new(&dir).components().as_path().to_path_buf()),
             None => match env::var_os("VCINSTALLDIR") {
                 Some(vc) => Path::new(&vc).parent().map(Path::to_path_buf),
                 None => None,

@@ -1004,7 +1004,7 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
                 let empty = h.pf().join("Microsoft Visual Studio/2017/Empty");
                 fs::create_dir_all(&empty).expect("install");
                 h.vswhere(&[own.as_path(), empty.as_path()]);
-                h.set("VSINSTALLDIR", &own);
+                h.set("VSINSTALLDIR", format!("{}/", own.display()));
                 h.set("PROCESSOR_ARCHITECTURE", "ARM64")
                     .set("CARGO_CFG_TARGET_ARCH", "aarch64");
             },
@@ -1013,7 +1013,7 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
                  and Visual Studio at ",
                 "/2019/Community has no ",
                 "/2019/Community/VC/Tools/MSVC/14.29.30133/bin/Hostarm64/arm64/cl.exe or ",
-                "/2019/Community/VC/Tools/MSVC/14.29.30133/bin/Hostx86/arm64/cl.exe, and ",
+                "/2019/Community/VC/Tools/MSVC/14.29.30133/bin/Hostx86/arm64/cl.exe, and /",
                 "/2017/Empty/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt could not be read",
                 "Build from the ARM64 Native Tools Command Prompt for VS (`vcvarsall.bat arm64`)",
             ],
@@ -1051,10 +1051,12 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             1,
             "{name}: one message:\n{stderr}"
         );
+        // Once each: a message names every place it passed over once.
         for fragment in fragments {
-            assert!(
-                stderr.contains(fragment),
-                "{name}: the message lacks {fragment:?}:\n{stderr}"
+            assert_eq!(
+                stderr.matches(fragment).count(),
+                1,
+                "{name}: the message has {fragment:?} other than once:\n{stderr}"
             );
         }
         assert!(
