@@ -39,7 +39,12 @@ fn main() {
          cargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS"
     );
     if msvc {
-        println!("cargo:rerun-if-env-changed=INCLUDE\ncargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH");
+        println!(
+            "cargo:rerun-if-env-changed=INCLUDE\n\
+             cargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH\n\
+             cargo:rerun-if-env-changed=VCINSTALLDIR\n\
+             cargo:rerun-if-env-changed=VSINSTALLDIR"
+        );
     }
 
     // Read first: a wrong value stops the build before the compile.
@@ -57,11 +62,14 @@ fn main() {
 fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // Found once, and only when CXX or AR leaves a tool to find.
     let mut toolset: Option<msvc::Toolset> = None;
-    let compiler = match lookup("CXX", host) {
+    let mut compiler = match lookup("CXX", host) {
         Some(setting) => Tool::from_setting(&setting, true, root),
         None if msvc => found(&mut toolset, "compiler (CXX is not set)", "cl.exe"),
         None => Tool::default_compiler(host),
     };
+    if msvc {
+        msvc::lend_environment(&mut compiler, &mut toolset);
+    }
     let dialect = Dialect::of(msvc, &compiler.program);
     let flags = lookup("CXXFLAGS", host);
     if let Some(setting) = &flags {
@@ -719,4 +727,6 @@ mod msvc {
             ));
         }
     }
+
+    pub fn lend_environment(_: &mut super::Tool, _: &mut Option<Toolset>) {}
 }

@@ -1,89 +1,129 @@
 //! The MSVC host's `cl.exe` and `lib.exe`, for what neither CXX nor AR
 //! names: the developer prompt's, on the PATH, when it builds for this
-//! host's architecture; else the newest Visual Studio that `vswhere.exe`
-//! reports, with the newest Windows SDK. Compiled only on Windows, or on any
-//! host with `--cfg tandril_msvc_anywhere` for the simulation in
-//! tests/build_script.rs.
+//! host's architecture; else the tools for the host of the prompt's own
+//! Visual Studio, then of each one that `vswhere.exe` reports, newest first,
+//! until one has them, with the newest Windows SDK. Compiled only on
+//! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
+//! simulation in tests/build_script.rs.
 
-use super::{fail, Tool};
+use super::{fail, has, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-/// The folder of `cl.exe` and `lib.exe`, and the `INCLUDE` to give them
-/// when it is not the environment's own.
+/// The folder of `cl.exe` and `lib.exe`, and the `INCLUDE`, `LIB` and
+/// `PATH` to run them with, all empty for the prompt's tools, which run in
+/// the process's environment.
 pub struct Toolset {
     bin: PathBuf,
-    include: Option<OsString>,
+    include: OsString,
+    lib: OsString,
+    path: OsString,
     origin: &'static str,
 }
 
 impl Toolset {
-    /// In the order a Windows developer expects: `cl.exe` on the `PATH` with
-    /// the `INCLUDE` of a developer prompt, if that prompt builds for the
-    /// host, else Visual Studio through `vswhere.exe`. `wanted` names the
-    /// tool asked for, in the message when there is none.
+    /// The toolset, or a message saying what to install. `wanted` names the
+    /// tool asked for.
     pub fn find(wanted: &str) -> Toolset {
+        match Toolset::search() {
+            Ok(toolset) => toolset,
+            Err(why) => fail(format_args!(
+                "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no {wanted}: \
+                 {why}. Build from the {}, install the Desktop development with C++ workload of Visual Studio or \
+                 its Build Tools, or set CXX and AR to a compiler and an archiver that take cl.exe's and lib.exe's \
+                 options (such as clang-cl and llvm-lib)",
+                prompt_for(tool_hosts()[0], &target_arch())
+            )),
+        }
+    }
+
+    /// In the order a Windows developer expects: `cl.exe` on the `PATH` in
+    /// a developer prompt (`VCINSTALLDIR`, `VSINSTALLDIR` or `INCLUDE` set)
+    /// that builds for the host, else Visual Studio's tools for the host.
+    fn search() -> Result<Toolset, String> {
         let arch = target_arch();
         let on_path = env::split_paths(&env::var_os("PATH").unwrap_or_default()).find(|d| d.join("cl.exe").is_file());
-        let prompt = match on_path {
-            Some(bin) if env::var_os("INCLUDE").is_some() => match prompt_arch(&bin) {
+        let in_prompt = env::var_os("VCINSTALLDIR").is_some()
+            || env::var_os("VSINSTALLDIR").is_some()
+            || env::var_os("INCLUDE").is_some();
+        let why = match on_path {
+            Some(bin) if in_prompt => match prompt_arch(&bin) {
                 Some((theirs, known_by)) if theirs != arch => format!(
                     "{} on the PATH builds for {theirs} ({known_by}), not for this host's {arch}",
                     bin.join("cl.exe").display()
                 ),
                 _ => {
-                    return Toolset {
+                    return Ok(Toolset {
                         bin,
-                        include: None,
+                        include: OsString::new(),
+                        lib: OsString::new(),
+                        path: OsString::new(),
                         origin: "the developer prompt's, on the PATH",
-                    }
+                    })
                 }
             },
             Some(bin) => format!(
-                "{} is on the PATH, but INCLUDE is not set",
+                "{} is on the PATH outside a developer prompt (VCINSTALLDIR, VSINSTALLDIR and INCLUDE are not set)",
                 bin.join("cl.exe").display()
             ),
             None => "there is no cl.exe on the PATH".into(),
         };
-        let program_files = env::var_os("ProgramFiles(x86)")
-            .or_else(|| env::var_os("ProgramFiles"))
-            .map_or_else(|| PathBuf::from(r"C:\Program Files (x86)"), PathBuf::from);
-        match visual_studio(&program_files, &arch) {
-            Ok(toolset) => toolset,
-            Err(why) => fail(format_args!(
-                "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no {wanted}: \
-                 {prompt} (as in a Developer Command Prompt), and {why}. Build from the {}, install the Desktop \
-                 development with C++ workload of Visual Studio or its Build Tools, or set CXX and AR to a \
-                 compiler and an archiver that take cl.exe's and lib.exe's options (such as clang-cl and llvm-lib)",
-                prompt_for(&host_arch(), &arch)
-            )),
-        }
+        // The prompt's own Visual Studio comes first: the user chose it. Its
+        // trailing `\` goes, as vswhere.exe names it without.
+        let own = match env::var_os("VSINSTALLDIR").filter(|dir| !dir.is_empty()) {
+            Some(dir) => Some(Path::new(&dir).components().as_path().to_path_buf()),
+            None => match env::var_os("VCINSTALLDIR") {
+                Some(vc) => Path::new(&vc).parent().map(Path::to_path_buf),
+                None => None,
+            },
+        };
+        visual_studio(own, &arch, why)
     }
 
-    /// The tool by its full path, with the process environment plus
-    /// `INCLUDE` and `PATH` led by the tools' folder for their DLLs.
+    /// The tool by its full path, in the toolset's environment.
     pub fn tool(&self, exe: &str) -> Tool {
-        let mut env = Vec::new();
-        if let Some(include) = &self.include {
-            env.push(OsString::from("INCLUDE"));
-            env.push(include.clone());
-            let mut dirs = vec![self.bin.clone()];
-            dirs.extend(env::split_paths(&env::var_os("PATH").unwrap_or_default()));
-            if let Ok(joined) = env::join_paths(dirs) {
-                env.push(OsString::from("PATH"));
-                env.push(joined);
-            }
-        }
         Tool {
             wrapper: None,
             program: self.bin.join(exe),
             args: Vec::new(),
-            env,
+            env: self.env(),
             origin: self.origin.to_string(),
         }
+    }
+
+    /// Names and values in turn, as `Tool` holds them.
+    fn env(&self) -> Vec<OsString> {
+        let mut env = Vec::new();
+        if !self.path.is_empty() {
+            env.push(OsString::from("INCLUDE"));
+            env.push(self.include.clone());
+            env.push(OsString::from("LIB"));
+            env.push(self.lib.clone());
+            env.push(OsString::from("PATH"));
+            env.push(self.path.clone());
+        }
+        env
+    }
+}
+
+/// clang-cl from CXX runs in the environment of the toolset found for the
+/// host, as with cc, and that toolset serves AR; where none is found, it
+/// runs in the process's own.
+pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
+    let name = compiler.program.file_name().unwrap_or_default().to_string_lossy();
+    let mut cl_mode = has(&name, "clang-cl");
+    for arg in &compiler.args {
+        cl_mode = cl_mode || (has(&name, "clang") && arg == "--driver-mode=cl");
+    }
+    if !cl_mode {
+        return;
+    }
+    if let Ok(found) = Toolset::search() {
+        compiler.env = found.env();
+        *toolset = Some(found);
     }
 }
 
@@ -129,74 +169,190 @@ fn prompt_for(machine: &str, target: &str) -> String {
     }
 }
 
-fn visual_studio(program_files: &Path, arch: &str) -> Result<Toolset, String> {
+/// The tools for the host in `own`, then in each Visual Studio that
+/// vswhere.exe reports with the C++ tools for `arch`, newest first, with the
+/// newest SDK; else `why`, with why each was passed over.
+fn visual_studio(own: Option<PathBuf>, arch: &str, mut why: String) -> Result<Toolset, String> {
+    let program_files = env::var_os("ProgramFiles(x86)")
+        .or_else(|| env::var_os("ProgramFiles"))
+        .map_or_else(|| PathBuf::from(r"C:\Program Files (x86)"), PathBuf::from);
+    let mut origin = match own {
+        Some(_) => "of the developer prompt's Visual Studio",
+        None => "found through vswhere.exe",
+    };
+    let mut installs: Vec<PathBuf> = own.into_iter().collect();
+    why.push_str(" (as in a Developer Command Prompt)");
+    if let Err(e) = instances(&program_files, arch, &mut installs) {
+        note(&mut why, &e);
+    }
+    for install in &installs {
+        match tools_in(install, arch) {
+            Ok((msvc, bin, host)) => match with_sdk(&program_files, &msvc, bin, host, arch, origin) {
+                Ok(toolset) => return Ok(toolset),
+                Err(e) => {
+                    note(&mut why, &e);
+                    break;
+                }
+            },
+            Err(e) => note(&mut why, &e),
+        }
+        origin = "found through vswhere.exe";
+    }
+    Err(why)
+}
+
+/// Adds `reason` to `why`, once: the prompt's own Visual Studio may be
+/// reported by vswhere.exe too.
+fn note(why: &mut String, reason: &str) {
+    if !has(why, reason) {
+        why.push_str(", and ");
+        why.push_str(reason);
+    }
+}
+
+/// Adds what vswhere.exe reports to `installs`, after those already there,
+/// newest first by the tools version each defaults to: vswhere lists them
+/// in no set order.
+fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> Result<(), String> {
     let vswhere = program_files
         .join("Microsoft Visual Studio")
         .join("Installer")
         .join("vswhere.exe");
+    let component = format!(
+        "Microsoft.VisualStudio.Component.VC.Tools.{}",
+        if arch == "arm64" { "ARM64" } else { "x86.x64" }
+    );
     let output = Command::new(&vswhere)
         .args([
-            "-latest",
             "-products",
             "*",
             "-requires",
-            "Microsoft.VisualStudio.Component.VC.Tools.x86.x64",
+            &component,
+            "-property",
+            "installationPath",
         ])
-        .args(["-property", "installationPath"])
         .output()
         .map_err(|e| format!("{} could not be run ({e})", vswhere.display()))?;
     let stdout = String::from_utf8_lossy(&output.stdout);
-    let install = match stdout.lines().map(str::trim).find(|l| !l.is_empty()) {
-        Some(line) if output.status.success() => PathBuf::from(line),
-        _ => {
-            return Err(format!(
-                "{} reports no Visual Studio with the C++ tools",
-                vswhere.display()
-            ))
+    let first = installs.len();
+    let mut reported = false;
+    let mut versions = Vec::new();
+    for line in stdout.lines() {
+        if line.trim().is_empty() {
+            continue;
         }
-    };
-    let vc = install.join("VC");
-    let default = vc
-        .join("Auxiliary")
-        .join("Build")
-        .join("Microsoft.VCToolsVersion.default.txt");
-    let version = fs::read_to_string(&default).map_err(|e| format!("{} could not be read ({e})", default.display()))?;
-    let msvc = vc.join("Tools").join("MSVC").join(version.trim());
-    let bin = msvc.join("bin").join(format!("Host{}", host_arch())).join(arch);
-    if !bin.join("cl.exe").is_file() {
+        let install = PathBuf::from(line.trim());
+        reported = true;
+        let text = fs::read_to_string(default_version(&install)).unwrap_or_default();
+        versions.push(version(text.trim()).unwrap_or(0));
+        installs.push(install);
+        let mut at = versions.len() - 1;
+        while at > 0 && versions[at] > versions[at - 1] {
+            versions.swap(at, at - 1);
+            installs.swap(first + at, first + at - 1);
+            at -= 1;
+        }
+    }
+    if !output.status.success() || !reported {
         return Err(format!(
-            "Visual Studio at {} has no {}",
-            install.display(),
-            bin.join("cl.exe").display()
+            "{} reports no Visual Studio with the C++ tools ({component})",
+            vswhere.display()
         ));
     }
+    Ok(())
+}
+
+fn default_version(install: &Path) -> PathBuf {
+    install
+        .join("VC")
+        .join("Auxiliary")
+        .join("Build")
+        .join("Microsoft.VCToolsVersion.default.txt")
+}
+
+/// The default tools version's folder in `install`, the folder of its
+/// cl.exe for `arch` that runs on this machine, and the architecture that
+/// runs on.
+fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static str), String> {
+    let default = default_version(install);
+    let version = fs::read_to_string(&default).map_err(|e| format!("{} could not be read ({e})", default.display()))?;
+    let msvc = install.join("VC").join("Tools").join("MSVC").join(version.trim());
+    let mut missing = String::new();
+    for host in tool_hosts() {
+        let bin = msvc.join("bin").join(format!("Host{host}")).join(arch);
+        let cl = bin.join("cl.exe");
+        if cl.is_file() {
+            return Ok((msvc, bin, host));
+        }
+        if !missing.is_empty() {
+            missing.push_str(" or ");
+        }
+        missing.push_str(&cl.to_string_lossy());
+    }
+    Err(format!("Visual Studio at {} has no {missing}", install.display()))
+}
+
+/// The toolset of `bin` with the environment a developer prompt gives it:
+/// `INCLUDE` and `LIB` of the tools and the newest SDK, and on the `PATH`,
+/// after `bin`, the folder of the tools that build for `host`, whose DLLs
+/// the tools for another architecture load.
+fn with_sdk(
+    program_files: &Path,
+    msvc: &Path,
+    bin: PathBuf,
+    host: &str,
+    arch: &str,
+    origin: &'static str,
+) -> Result<Toolset, String> {
     let kits = kits_root(program_files);
-    let sdk = newest_sdk(&kits.join("Include"))
-        .ok_or_else(|| format!("there is no Windows 10 or 11 SDK under {}", kits.display()))?;
-    // INCLUDE is a Windows list, so `;` separates it on every host: a
-    // build on another host is a simulation of this one.
+    let sdk = match newest_sdk(&kits.join("Include")) {
+        Some(sdk) => sdk,
+        None => return Err(format!("there is no Windows 10 or 11 SDK under {}", kits.display())),
+    };
+    let sdk_lib = kits.join("Lib").join(sdk.file_name().unwrap_or_default());
+    // INCLUDE and LIB are Windows lists, so `;` separates them on every
+    // host: a build on another host is a simulation of this one.
     let mut include = OsString::from(msvc.join("include"));
+    let mut lib = OsString::from(msvc.join("lib").join(arch));
     for part in ["ucrt", "um", "shared"] {
         include.push(";");
         include.push(sdk.join(part));
+        if part != "shared" {
+            lib.push(";");
+            lib.push(sdk_lib.join(part).join(arch));
+        }
+    }
+    let separator = if cfg!(windows) { ";" } else { ":" };
+    let mut path = OsString::from(&bin);
+    if host != arch {
+        path.push(separator);
+        path.push(msvc.join("bin").join(format!("Host{host}")).join(host));
+    }
+    if let Some(rest) = env::var_os("PATH").filter(|p| !p.is_empty()) {
+        path.push(separator);
+        path.push(rest);
     }
     Ok(Toolset {
         bin,
-        include: Some(include),
-        origin: "found through vswhere.exe",
+        include,
+        lib,
+        path,
+        origin,
     })
 }
 
-/// The machine's architecture, as Visual Studio names its `Host` folders.
-fn host_arch() -> String {
+/// The architectures whose tools run on this machine, as Visual Studio
+/// names its `Host` folders, the machine's own first: an arm64 machine runs
+/// x86 ones where Visual Studio has no native ones (VS 2019, the first
+/// releases of VS 2022).
+fn tool_hosts() -> &'static [&'static str] {
     // A 32-bit process on 64-bit Windows sees the machine's in the first.
     let arch = env::var("PROCESSOR_ARCHITEW6432").or_else(|_| env::var("PROCESSOR_ARCHITECTURE"));
     match arch.unwrap_or_default().to_ascii_uppercase().as_str() {
-        "X86" => "x86",
-        "ARM64" => "arm64",
-        _ => "x64",
+        "X86" => &["x86"],
+        "ARM64" => &["arm64", "x86"],
+        _ => &["x64"],
     }
-    .to_string()
 }
 
 /// The architecture the derive is built for, as Visual Studio names it.
@@ -231,18 +387,32 @@ fn kits_root(program_files: &Path) -> PathBuf {
 /// The folder of the highest `10.x.y.z` version under `Include` that has
 /// the C runtime's headers.
 fn newest_sdk(include: &Path) -> Option<PathBuf> {
-    let version = |name: &str| {
-        name.split('.')
-            .map(|n| n.parse::<u32>().ok())
-            .collect::<Option<Vec<u32>>>()
-    };
-    fs::read_dir(include)
-        .ok()?
-        .filter_map(|entry| {
-            let path = entry.ok()?.path();
-            let v = version(path.file_name()?.to_str()?).filter(|v| v.first() == Some(&10))?;
-            Some((v, path)).filter(|(_, p)| p.join("ucrt").is_dir())
-        })
-        .max()
-        .map(|(_, path)| path)
+    let mut newest = (0, None);
+    for entry in fs::read_dir(include).ok()? {
+        let path = match entry {
+            Ok(entry) => entry.path(),
+            Err(_) => continue,
+        };
+        let v = match path.file_name().and_then(|n| n.to_str()).and_then(version) {
+            Some(v) if v >> 48 == 10 && v > newest.0 && path.join("ucrt").is_dir() => v,
+            _ => continue,
+        };
+        newest = (v, Some(path));
+    }
+    newest.1
+}
+
+/// A version of at most four dotted numbers, as Visual Studio writes them,
+/// as one number that orders them; `None` if it is not one.
+fn version(text: &str) -> Option<u64> {
+    let mut value = 0;
+    let mut shift = 64;
+    for part in text.split('.') {
+        if shift == 0 {
+            return None;
+        }
+        shift -= 16;
+        value |= u64::from(part.parse::<u16>().ok()?) << shift;
+    }
+    Some(value)
 }

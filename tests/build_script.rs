@@ -13,6 +13,7 @@
 
 mod support;
 
+use std::cell::RefCell;
 use std::collections::BTreeMap;
 use std::ffi::OsString;
 use std::fs;
@@ -61,6 +62,8 @@ struct Host {
     dir: PathBuf,
     env: BTreeMap<String, OsString>,
     path: Vec<PathBuf>,
+    /// Every stand-in made, by id.
+    made: RefCell<BTreeMap<String, PathBuf>>,
 }
 
 /// What one run of the build script left.
@@ -89,7 +92,12 @@ impl Host {
         env.insert("CARGO_MANIFEST_DIR".into(), MANIFEST_DIR.into());
         env.insert("ProgramFiles(x86)".into(), dir.join("pf").into());
         let path = vec![dir.join("sys")];
-        Host { dir, env, path }
+        Host {
+            dir,
+            env,
+            path,
+            made: RefCell::default(),
+        }
     }
 
     fn set(&mut self, key: &str, value: impl Into<OsString>) -> &mut Host {
@@ -107,13 +115,16 @@ impl Host {
     }
 
     /// A shell script at `path` that records its arguments one a line in
-    /// `log/ID.args`, its INCLUDE and PATH in `log/ID.env`, then runs `body`.
+    /// `log/ID.args`, its INCLUDE, LIB and PATH in `log/ID.env`, then runs
+    /// `body`.
     fn tool(&self, path: &Path, id: &str, body: &str) {
         fs::create_dir_all(path.parent().expect("tool folder")).expect("tool folder");
+        self.made.borrow_mut().insert(id.to_string(), path.to_path_buf());
         let log = self.dir.join("log").join(id);
         let script = format!(
             "#!/bin/sh\nlog='{log}'\n: > \"$log.args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log.args\"; done\n\
-             printf 'INCLUDE=%s\\nPATH=%s\\n' \"${{INCLUDE-(unset)}}\" \"$PATH\" > \"$log.env\"\n{body}\n",
+             printf 'INCLUDE=%s\\nLIB=%s\\nPATH=%s\\n' \"${{INCLUDE-(unset)}}\" \"${{LIB-(unset)}}\" \"$PATH\" > \"$log.env\"\n\
+             {body}\n",
             log = log.display()
         );
         fs::write(path, script).expect("write tool");
@@ -156,36 +167,56 @@ impl Host {
 
     /// Build Tools 2022 with its tools for four host and target pairs, a
     /// newer tools folder that is not the default, and the vswhere.exe that
-    /// reports it (with Windows line ends).
+    /// reports it.
     fn visual_studio(&mut self) -> &mut Host {
-        let install = self.install();
-        self.tool(
-            &self.pf().join("Microsoft Visual Studio/Installer/vswhere.exe"),
-            "vswhere",
-            &format!("printf '%s\\r\\n' '{}'", install.display()),
-        );
-        let build = install.join("VC/Auxiliary/Build");
-        fs::create_dir_all(&build).expect("VC folder");
-        fs::write(
-            build.join("Microsoft.VCToolsVersion.default.txt"),
-            format!("{VC_VERSION}\r\n"),
-        )
-        .expect("version");
-        fs::create_dir_all(install.join("VC/Tools/MSVC").join(VC_VERSION).join("include")).expect("VC include");
-        for (host, target) in [
+        let pairs = [
             ("Hostx64", "x64"),
             ("Hostx64", "x86"),
             ("Hostx64", "arm64"),
             ("Hostarm64", "arm64"),
-        ] {
-            let bin = self.bin(host, target);
-            self.cl(&bin.join("cl.exe"), &format!("cl-{host}-{target}"));
-            self.lib(&bin.join("lib.exe"), &format!("lib-{host}-{target}"));
-        }
+        ];
+        let install = self.instance("2022/BuildTools", VC_VERSION, "", &pairs);
+        self.vswhere(&[install.as_path()]);
         let newer = install.join("VC/Tools/MSVC/14.40.33807/bin/Hostx64/x64");
         self.cl(&newer.join("cl.exe"), "cl-not-the-default");
         self.lib(&newer.join("lib.exe"), "lib-not-the-default");
         self
+    }
+
+    /// A Visual Studio under `Microsoft Visual Studio/NAME` whose default
+    /// tools version is `version`, with cl.exe and lib.exe for these host
+    /// and target pairs, their ids led by `id`: `cl-IDHostx64-x86`.
+    fn instance(&self, name: &str, version: &str, id: &str, pairs: &[(&str, &str)]) -> PathBuf {
+        let install = self.pf().join("Microsoft Visual Studio").join(name);
+        let build = install.join("VC/Auxiliary/Build");
+        fs::create_dir_all(&build).expect("VC folder");
+        fs::write(
+            build.join("Microsoft.VCToolsVersion.default.txt"),
+            format!("{version}\r\n"),
+        )
+        .expect("version");
+        let msvc = install.join("VC/Tools/MSVC").join(version);
+        fs::create_dir_all(msvc.join("include")).expect("VC include");
+        for (host, target) in pairs {
+            let bin = msvc.join("bin").join(host).join(target);
+            self.cl(&bin.join("cl.exe"), &format!("cl-{id}{host}-{target}"));
+            self.lib(&bin.join("lib.exe"), &format!("lib-{id}{host}-{target}"));
+        }
+        install
+    }
+
+    /// The vswhere.exe that reports these installs in this order, with
+    /// Windows line ends.
+    fn vswhere(&self, installs: &[&Path]) {
+        let mut body = String::new();
+        for install in installs {
+            body.push_str(&format!("printf '%s\\r\\n' '{}'\n", install.display()));
+        }
+        self.tool(
+            &self.pf().join("Microsoft Visual Studio/Installer/vswhere.exe"),
+            "vswhere",
+            &body,
+        );
     }
 
     /// A Windows Kits root holding SDKs of these versions, each with the C
@@ -343,30 +374,37 @@ fn files(dir: &Path, skip: &[PathBuf], into: &mut Vec<PathBuf>) {
 
 #[test]
 fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
+    /// The Windows Kits root and the SDK version a found toolset's
+    /// environment names.
+    type Kits = fn(&Host) -> (PathBuf, &'static str);
     struct Case {
         name: &'static str,
         setup: fn(&mut Host),
         cl: &'static str,
         lib: &'static str,
-        /// The INCLUDE cl.exe must get; None for the environment's own.
-        include: Option<fn(&Host) -> String>,
+        /// The toolset whose INCLUDE, LIB and PATH both tools must get, by
+        /// the id of its cl.exe, and its SDK; None for the environment's own.
+        found: Option<(&'static str, Kits)>,
         /// CXX's own arguments, ahead of build.rs's.
         cxx_args: &'static [&'static str],
     }
-    fn sdk_include(host: &Host, kits: PathBuf, sdk: &str) -> String {
-        let vc = host.install().join("VC/Tools/MSVC").join(VC_VERSION).join("include");
-        let sdk = kits.join("Include").join(sdk);
-        let parts: Vec<String> = ["ucrt", "um", "shared"]
-            .iter()
-            .map(|p| sdk.join(p).display().to_string())
-            .collect();
-        format!("{};{}", vc.display(), parts.join(";"))
+    fn registered(h: &Host) -> (PathBuf, &'static str) {
+        (h.dir.join("registered kits/"), "10.0.20348.0")
     }
-    fn from_registry(h: &Host) -> String {
-        sdk_include(h, h.dir.join("registered kits/"), "10.0.20348.0")
+    fn default_place(h: &Host) -> (PathBuf, &'static str) {
+        (h.pf().join("Windows Kits/10"), "10.0.22621.0")
     }
-    fn from_default_place(h: &Host) -> String {
-        sdk_include(h, h.pf().join("Windows Kits/10"), "10.0.22621.0")
+    /// Visual Studio 2019, older than the default 2022 by its tools version.
+    fn vs2019(h: &Host, pairs: &[(&str, &str)]) -> PathBuf {
+        h.instance("2019/Community", "14.29.30133", "2019-", pairs)
+    }
+    /// A developer prompt for x86 on this x64 machine, of Visual Studio 2019.
+    fn x86_prompt_of_2019(h: &mut Host) -> PathBuf {
+        h.visual_studio().default_kits().no_registry();
+        let own = vs2019(h, &[("Hostx64", "x64"), ("Hostx64", "x86")]);
+        h.path.push(own.join("VC/Tools/MSVC/14.29.30133/bin/Hostx64/x86"));
+        h.set("INCLUDE", "C:\\VC\\include").set("VSCMD_ARG_TGT_ARCH", "x86");
+        own
     }
     let cases = [
         Case {
@@ -383,8 +421,34 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-own",
             lib: "lib-own",
-            include: None,
+            found: None,
             cxx_args: &["--driver-arg"],
+        },
+        Case {
+            name: "clang-cl-in-the-found-toolsets-environment",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                let cl = h.dir.join("own/clang-cl.exe");
+                h.cl(&cl, "cl-own");
+                h.set("CXX", cl);
+            },
+            cl: "cl-own",
+            lib: "lib-Hostx64-x64",
+            found: Some(("cl-Hostx64-x64", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            name: "clang-in-cl-mode-in-the-found-toolsets-environment",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                let cl = h.dir.join("own/clang");
+                h.cl(&cl, "cl-own");
+                h.set("CXX", format!("{} --driver-mode=cl", cl.display()));
+            },
+            cl: "cl-own",
+            lib: "lib-Hostx64-x64",
+            found: Some(("cl-Hostx64-x64", default_place)),
+            cxx_args: &["--driver-mode=cl"],
         },
         Case {
             name: "developer-prompt",
@@ -396,7 +460,29 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-prompt",
             lib: "lib-prompt",
-            include: None,
+            found: None,
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-known-by-vcinstalldir",
+            setup: |h| {
+                h.visual_studio().default_kits().prompt();
+                h.set("VCINSTALLDIR", "C:\\VS\\VC\\");
+            },
+            cl: "cl-prompt",
+            lib: "lib-prompt",
+            found: None,
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-known-by-vsinstalldir",
+            setup: |h| {
+                h.visual_studio().default_kits().prompt();
+                h.set("VSINSTALLDIR", "C:\\VS\\");
+            },
+            cl: "cl-prompt",
+            lib: "lib-prompt",
+            found: None,
             cxx_args: &[],
         },
         Case {
@@ -406,7 +492,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x64",
             lib: "lib-Hostx64-x64",
-            include: Some(from_registry),
+            found: Some(("cl-Hostx64-x64", registered)),
             cxx_args: &[],
         },
         Case {
@@ -416,7 +502,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x64",
             lib: "lib-Hostx64-x64",
-            include: Some(from_registry),
+            found: Some(("cl-Hostx64-x64", registered)),
             cxx_args: &[],
         },
         Case {
@@ -426,7 +512,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x64",
             lib: "lib-Hostx64-x64",
-            include: Some(from_default_place),
+            found: Some(("cl-Hostx64-x64", default_place)),
             cxx_args: &[],
         },
         Case {
@@ -438,7 +524,23 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostarm64-arm64",
             lib: "lib-Hostarm64-arm64",
-            include: Some(from_default_place),
+            found: Some(("cl-Hostarm64-arm64", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            // VS 2019 and the first VS 2022 releases have no arm64-hosted
+            // tools: the x86-hosted ones run under emulation.
+            name: "arm64-host-with-x86-hosted-tools",
+            setup: |h| {
+                h.default_kits().no_registry();
+                let vs = vs2019(h, &[("Hostx64", "arm64"), ("Hostx86", "arm64"), ("Hostx86", "x86")]);
+                h.vswhere(&[vs.as_path()]);
+                h.set("PROCESSOR_ARCHITECTURE", "ARM64")
+                    .set("CARGO_CFG_TARGET_ARCH", "aarch64");
+            },
+            cl: "cl-2019-Hostx86-arm64",
+            lib: "lib-2019-Hostx86-arm64",
+            found: Some(("cl-2019-Hostx86-arm64", default_place)),
             cxx_args: &[],
         },
         Case {
@@ -453,7 +555,35 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x86",
             lib: "lib-Hostx64-x86",
-            include: Some(from_default_place),
+            found: Some(("cl-Hostx64-x86", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            name: "newest-instance-first",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                let older = vs2019(h, &[("Hostx64", "x64")]);
+                h.vswhere(&[older.as_path(), h.install().as_path()]);
+            },
+            cl: "cl-Hostx64-x64",
+            lib: "lib-Hostx64-x64",
+            found: Some(("cl-Hostx64-x64", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            // A tools version that is no version sorts last.
+            name: "every-instance-until-one-has-the-tools",
+            setup: |h| {
+                h.visual_studio().default_kits().no_registry();
+                let older = vs2019(h, &[("Hostx86", "x86")]);
+                let odd = h.instance("2017/Odd", "latest", "odd-", &[("Hostx86", "x86")]);
+                h.vswhere(&[odd.as_path(), h.install().as_path(), older.as_path()]);
+                h.set("PROCESSOR_ARCHITECTURE", "x86")
+                    .set("CARGO_CFG_TARGET_ARCH", "x86");
+            },
+            cl: "cl-2019-Hostx86-x86",
+            lib: "lib-2019-Hostx86-x86",
+            found: Some(("cl-2019-Hostx86-x86", default_place)),
             cxx_args: &[],
         },
         Case {
@@ -465,7 +595,29 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x64",
             lib: "lib-Hostx64-x64",
-            include: Some(from_default_place),
+            found: Some(("cl-Hostx64-x64", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-for-another-arch-its-own-visual-studio-first",
+            setup: |h| {
+                let own = x86_prompt_of_2019(h);
+                h.set("VSINSTALLDIR", format!("{}/", own.display()));
+            },
+            cl: "cl-2019-Hostx64-x64",
+            lib: "lib-2019-Hostx64-x64",
+            found: Some(("cl-2019-Hostx64-x64", default_place)),
+            cxx_args: &[],
+        },
+        Case {
+            name: "prompt-for-another-arch-its-own-visual-studio-by-vcinstalldir",
+            setup: |h| {
+                let own = x86_prompt_of_2019(h);
+                h.set("VCINSTALLDIR", format!("{}/VC/", own.display()));
+            },
+            cl: "cl-2019-Hostx64-x64",
+            lib: "lib-2019-Hostx64-x64",
+            found: Some(("cl-2019-Hostx64-x64", default_place)),
             cxx_args: &[],
         },
         Case {
@@ -476,7 +628,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-prompt",
             lib: "lib-prompt",
-            include: None,
+            found: None,
             cxx_args: &[],
         },
         Case {
@@ -490,7 +642,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             },
             cl: "cl-Hostx64-x64",
             lib: "lib-Hostx64-x64",
-            include: Some(from_default_place),
+            found: Some(("cl-Hostx64-x64", default_place)),
             cxx_args: &[],
         },
     ];
@@ -513,56 +665,84 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             run.out("tandril_core.obj"),
         ];
         assert_eq!(run.args(case.lib), lib_args, "{name}: arguments of {}", case.lib);
-        for other in [
-            "cl-not-the-default",
-            "cl-prompt",
-            "cl-Hostx64-x64",
-            "cl-Hostx64-x86",
-            "cl-own",
-        ] {
-            assert!(other == case.cl || !run.ran(other), "{name}: {other} ran too");
+        for other in host.made.borrow().keys() {
+            let tool = other.starts_with("cl-") || other.starts_with("lib-");
+            assert!(
+                !tool || other == case.cl || other == case.lib || !run.ran(other),
+                "{name}: {other} ran too"
+            );
         }
 
         let path = std::env::join_paths(&host.path)
             .expect("PATH")
             .into_string()
             .expect("PATH");
-        match case.include {
+        let environment = |var: &str| {
+            host.env
+                .get(var)
+                .map_or("(unset)".into(), |i| i.to_string_lossy().into_owned())
+        };
+        match case.found {
             None => {
                 assert!(
                     !run.ran("vswhere"),
                     "{name}: vswhere.exe ran though a compiler was at hand"
                 );
-                let include = host
-                    .env
-                    .get("INCLUDE")
-                    .map_or("(unset)".into(), |i| i.to_string_lossy().into_owned());
-                assert_eq!(
-                    run.env(case.cl, "INCLUDE"),
-                    include,
-                    "{name}: INCLUDE must be the environment's"
-                );
-                assert_eq!(run.env(case.cl, "PATH"), path, "{name}: PATH must be the environment's");
+                for var in ["INCLUDE", "LIB", "PATH"] {
+                    let expected = if var == "PATH" { path.clone() } else { environment(var) };
+                    for tool in [case.cl, case.lib] {
+                        assert_eq!(
+                            run.env(tool, var),
+                            expected,
+                            "{name}: {var} of {tool} must be the environment's"
+                        );
+                    }
+                }
             }
-            Some(include) => {
-                let vswhere = "-latest -products * -requires Microsoft.VisualStudio.Component.VC.Tools.x86.x64 \
-                               -property installationPath";
+            Some((toolset, kits)) => {
+                let arm64 = environment("CARGO_CFG_TARGET_ARCH") == "aarch64";
+                let vswhere = format!(
+                    "-products * -requires Microsoft.VisualStudio.Component.VC.Tools.{} -property installationPath",
+                    if arm64 { "ARM64" } else { "x86.x64" }
+                );
                 assert_eq!(run.args("vswhere").join(" "), vswhere, "{name}: vswhere.exe arguments");
                 let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
                 let reg = ["query", key, "/v", "KitsRoot10", "/reg:32"];
                 assert_eq!(run.args("reg"), reg, "{name}: reg arguments");
+                // MSVC/<version>/bin/Host<host>/<target>/cl.exe
+                let bin = host.made.borrow()[toolset].parent().expect("bin").to_path_buf();
+                let folder = |dir: &Path| dir.file_name().and_then(|n| n.to_str()).expect("folder").to_string();
+                let (target, tools_host) = (folder(&bin), folder(bin.parent().expect("host")));
+                let msvc = bin.ancestors().nth(3).expect("tools folder");
+                let (kits, sdk) = kits(&host);
+                let sdk_dir = |kind: &str, part: &str| kits.join(kind).join(sdk).join(part).display().to_string();
+                let include = [
+                    msvc.join("include").display().to_string(),
+                    sdk_dir("Include", "ucrt"),
+                    sdk_dir("Include", "um"),
+                    sdk_dir("Include", "shared"),
+                ]
+                .join(";");
+                let lib = [
+                    msvc.join("lib").join(&target).display().to_string(),
+                    sdk_dir("Lib", &format!("ucrt/{target}")),
+                    sdk_dir("Lib", &format!("um/{target}")),
+                ]
+                .join(";");
+                // A toolset for another target also has its host's own folder
+                // on the PATH, for the DLLs its tools load.
+                let mut dirs = vec![bin.clone()];
+                let own = &tools_host["Host".len()..];
+                if own != target {
+                    dirs.push(msvc.join("bin").join(&tools_host).join(own));
+                }
+                let dirs = std::env::join_paths(dirs).expect("PATH").into_string().expect("PATH");
                 for tool in [case.cl, case.lib] {
-                    assert_eq!(
-                        run.env(tool, "INCLUDE"),
-                        include(&host),
-                        "{name}: INCLUDE given to {tool}"
-                    );
-                    let bin = host.install().join("VC/Tools/MSVC").join(VC_VERSION).join("bin");
-                    let (host_arch, target_arch) = case.cl["cl-".len()..].split_once('-').expect("id");
-                    let first = bin.join(host_arch).join(target_arch).display().to_string();
+                    assert_eq!(run.env(tool, "INCLUDE"), include, "{name}: INCLUDE given to {tool}");
+                    assert_eq!(run.env(tool, "LIB"), lib, "{name}: LIB given to {tool}");
                     assert_eq!(
                         run.env(tool, "PATH"),
-                        format!("{first}:{path}"),
+                        format!("{dirs}:{path}"),
                         "{name}: PATH given to {tool}"
                     );
                 }
@@ -575,10 +755,9 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             out.display()
         );
         assert!(run.stdout().ends_with(&lines), "{name}: cargo lines:\n{}", run.stdout());
-        assert!(
-            run.stdout().contains("cargo:rerun-if-env-changed=INCLUDE\n"),
-            "{name}: INCLUDE not watched"
-        );
+        for var in ["INCLUDE", "VSCMD_ARG_TGT_ARCH", "VCINSTALLDIR", "VSINSTALLDIR"] {
+            assert!(run.watches(var), "{name}: {var} not watched");
+        }
         let mut made: Vec<String> = fs::read_dir(&out)
             .expect("OUT_DIR")
             .map(|e| e.expect("entry").file_name().into_string().expect("name"))
@@ -744,7 +923,8 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
                 h.tool(&h.pf().join("Microsoft Visual Studio/Installer/vswhere.exe"), "vswhere", "exit 0");
             },
             &[
-                "/prompt/cl.exe is on the PATH, but INCLUDE is not set",
+                "/prompt/cl.exe is on the PATH outside a developer prompt (VCINSTALLDIR, VSINSTALLDIR and INCLUDE are \
+                 not set)",
                 "vswhere.exe reports no Visual Studio with the C++ tools",
                 INSTALL,
             ],
@@ -816,6 +996,29 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             ],
         ),
         (
+            // Each Visual Studio passed over is named once, the prompt's own
+            // first, though vswhere.exe reports it too.
+            "no-instance-has-the-tools-for-an-arm64-host",
+            |h| {
+                let own = h.instance("2019/Community", "14.29.30133", "2019-", &[("Hostx64", "x64")]);
+                let empty = h.pf().join("Microsoft Visual Studio/2017/Empty");
+                fs::create_dir_all(&empty).expect("install");
+                h.vswhere(&[own.as_path(), empty.as_path()]);
+                h.set("VSINSTALLDIR", format!("{}/", own.display()));
+                h.set("PROCESSOR_ARCHITECTURE", "ARM64")
+                    .set("CARGO_CFG_TARGET_ARCH", "aarch64");
+            },
+            &[
+                "found no compiler (CXX is not set): there is no cl.exe on the PATH (as in a Developer Command Prompt), \
+                 and Visual Studio at ",
+                "/2019/Community has no ",
+                "/2019/Community/VC/Tools/MSVC/14.29.30133/bin/Hostarm64/arm64/cl.exe or ",
+                "/2019/Community/VC/Tools/MSVC/14.29.30133/bin/Hostx86/arm64/cl.exe, and /",
+                "/2017/Empty/VC/Auxiliary/Build/Microsoft.VCToolsVersion.default.txt could not be read",
+                "Build from the ARM64 Native Tools Command Prompt for VS (`vcvarsall.bat arm64`)",
+            ],
+        ),
+        (
             "empty-cxx",
             |h| {
                 h.set("CXX", "");
@@ -848,10 +1051,12 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             1,
             "{name}: one message:\n{stderr}"
         );
+        // Once each: a message names every place it passed over once.
         for fragment in fragments {
-            assert!(
-                stderr.contains(fragment),
-                "{name}: the message lacks {fragment:?}:\n{stderr}"
+            assert_eq!(
+                stderr.matches(fragment).count(),
+                1,
+                "{name}: the message has {fragment:?} other than once:\n{stderr}"
             );
         }
         assert!(
