@@ -126,7 +126,13 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         for_host.check(&out.join(HALVES[0].1));
     } else {
         compile_unit(&mut args, &core.join("core.cc"), &object, msvc);
-        compile(&for_host, compiler.command(root, &args), &dialect, flags.as_ref(), (&args, target));
+        compile(
+            &for_host,
+            compiler.command(root, &args),
+            &dialect,
+            flags.as_ref(),
+            (&args, target),
+        );
         for_host.check(&object);
     }
 
@@ -137,7 +143,11 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
         // illumos and Solaris have GNU's ar as gar; their own takes other flags.
         None => Tool::named(
-            PathBuf::from(if has(host, "illumos") || has(host, "solaris") { "gar" } else { "ar" }),
+            PathBuf::from(if has(host, "illumos") || has(host, "solaris") {
+                "gar"
+            } else {
+                "ar"
+            }),
             "the default archiver".to_string(),
         ),
     };
@@ -700,12 +710,18 @@ fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Pat
     // cc names Apple's architectures as Apple's compilers do, and RISC-V's
     // without the `gc` that only Rust's triples carry.
     const RENAMED: &[&str] = &[
-        "aarch64-apple-darwin", "arm64-apple-darwin",
-        "x86_64h-apple-darwin", "x86_64-apple-darwin",
-        "i686-apple-darwin", "i386-apple-darwin",
-        "powerpc-apple-darwin", "ppc-apple-darwin",
-        "riscv64gc-", "riscv64-",
-        "riscv32gc-", "riscv32-",
+        "aarch64-apple-darwin",
+        "arm64-apple-darwin",
+        "x86_64h-apple-darwin",
+        "x86_64-apple-darwin",
+        "i686-apple-darwin",
+        "i386-apple-darwin",
+        "powerpc-apple-darwin",
+        "ppc-apple-darwin",
+        "riscv64gc-",
+        "riscv64-",
+        "riscv32gc-",
+        "riscv32-",
     ];
     let mut flag = OsString::from("--target=");
     let mut rest = host;
@@ -791,7 +807,11 @@ impl ForHost<'_> {
             _ => ("HOST_CXX", " or CXX_"),
         };
         let (then, dots) = if or.is_empty() { ("", "") } else { (host, "=...") };
-        let (refuses, closes) = if flag.is_empty() { ("", "") } else { (" (it refuses `", "`, the flag for this host)") };
+        let (refuses, closes) = if flag.is_empty() {
+            ("", "")
+        } else {
+            (" (it refuses `", "`, the flag for this host)")
+        };
         fail(format_args!(
             "{} builds for {machine}{refuses}{flag}{closes}, not for this host, {host}, where the derive runs and \
              links its objects; set {first}=...{or}{then}{dots} to a C++17 compiler for this host, such as \
