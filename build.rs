@@ -784,14 +784,20 @@ impl ForHost<'_> {
             true
         };
         if !same {
-            self.stop("");
+            // -dumpmachine does not follow -m32: the class says it.
+            let bits = match (magic == b"\x7fELF", obj[4]) {
+                (true, 1) => "32-bit objects for ",
+                (true, _) => "64-bit objects for ",
+                _ => "objects for ",
+            };
+            self.stop("", bits);
         }
     }
 
     /// The message for a compiler that builds for another machine, or
     /// refuses `flag`, the target flag for the host; the compiler names its
     /// machine if it can (`-dumpmachine`, which GCC and Clang know).
-    fn stop(&self, flag: &str) -> ! {
+    fn stop(&self, flag: &str, bits: &str) -> ! {
         let host = self.host;
         let mut machine = String::from("another machine");
         let mut dump = Vec::new();
@@ -813,7 +819,7 @@ impl ForHost<'_> {
             (" (it refuses `", "`, the flag for this host)")
         };
         fail(format_args!(
-            "{} builds for {machine}{refuses}{flag}{closes}, not for this host, {host}, where the derive runs and \
+            "{} builds {bits}{machine}{refuses}{flag}{closes}, not for this host, {host}, where the derive runs and \
              links its objects; set {first}=...{or}{then}{dots} to a C++17 compiler for this host, such as \
              {first}=c++ (cc-based crates read it before CXX as well)",
             self.compiler
@@ -941,7 +947,7 @@ fn compile(
         let flag = args[at].to_str().unwrap_or_default();
         at += 1;
         if refuses(&text, flag) {
-            for_host.stop(flag);
+            for_host.stop(flag, "for ");
         }
     }
     // core.cc stops with this marker when the language is older than C++17;
