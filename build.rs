@@ -769,15 +769,16 @@ impl ForHost<'_> {
             Err(_) => return,
         };
         let obj = head(object);
-        let magic = &obj[..4];
-        let same = if magic == b"\x7fELF" {
+        let (own, obj): (&[u8], &[u8]) = (&own, &obj);
+        let elf = obj[..4] == b"\x7fELF"[..];
+        let same = if elf {
             own[..6] == obj[..6] && own[18..20] == obj[18..20]
-        } else if &obj[1..4] == b"\xfa\xed\xfe" || &obj[..3] == b"\xfe\xed\xfa" {
+        } else if obj[1..4] == b"\xfa\xed\xfe"[..] || obj[..3] == b"\xfe\xed\xfa"[..] {
             own[..8] == obj[..8]
-        } else if &own[..2] == b"MZ" && &obj[..2] != b"BC" && magic != b"\xde\xc0\x17\x0b" {
+        } else if own[..2] == b"MZ"[..] && obj[..2] != b"BC"[..] && obj[..4] != b"\xde\xc0\x17\x0b"[..] {
             // A COFF object too big for the plain header starts with 0,
             // 0xffff and has its machine at 6.
-            let at = if magic == b"\0\0\xff\xff" { 6 } else { 0 };
+            let at = if obj[..4] == b"\0\0\xff\xff"[..] { 6 } else { 0 };
             let pe = usize::from(own[0x3c]) | usize::from(own[0x3d]) << 8;
             pe > 1000 || own[pe + 4..pe + 6] == obj[at..at + 2]
         } else {
@@ -785,7 +786,7 @@ impl ForHost<'_> {
         };
         if !same {
             // -dumpmachine does not follow -m32: the class says it.
-            let bits = match (magic == b"\x7fELF", obj[4]) {
+            let bits = match (elf, obj[4]) {
                 (true, 1) => "32-bit objects for ",
                 (true, _) => "64-bit objects for ",
                 _ => "objects for ",
