@@ -5,10 +5,10 @@
 //! variables are read as the `cc` crate reads them
 //! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
 //! other native crates builds this one too; the object's header is read
-//! after the compile (`check_machine`), so that a compiler for another
-//! machine is named rather than left to the linker. On an MSVC host the tools that
-//! no variable names are found by `build_msvc.rs`, compiled only on Windows
-//! or with `--cfg tandril_msvc_anywhere` (as the simulation in
+//! after the compile (`ForHost::check`), so that a compiler for another
+//! machine is named rather than left to the linker. On an MSVC host the
+//! tools that no variable names are found by `build_msvc.rs`, compiled only
+//! on Windows or with `--cfg tandril_msvc_anywhere` (as the simulation in
 //! tests/build_script.rs does), so that other hosts pay nothing for it.
 //!
 //! Every user compiles this file, unoptimised, on a cold build; it is
@@ -920,8 +920,8 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
-/// message that says what to install, one that refuses one of the target
-/// flags (the arguments from `target.1 .0` to `target.1 .1`) the message
+/// message that says what to install, one that refuses a target flag (the
+/// arguments of `target` from the first index to the second) the message
 /// for a compiler of another machine.
 fn compile(
     for_host: &ForHost,
