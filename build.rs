@@ -669,8 +669,8 @@ fn holds(host: &str, tests: &str) -> bool {
         let test = if wanted { test } else { &test[1..] };
         let part = &test[1..];
         let found = match test.as_bytes()[0] {
-            b'^' => host.as_bytes().starts_with(part.as_bytes()),
-            b'$' => host.as_bytes().ends_with(part.as_bytes()),
+            b'^' => part.len() <= host.len() && starts(host.as_bytes(), 0, part.as_bytes()),
+            b'$' => part.len() <= host.len() && starts(host.as_bytes(), host.len() - part.len(), part.as_bytes()),
             b'=' => host == part,
             _ => has(host, part),
         };
@@ -723,18 +723,18 @@ fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Pat
         "riscv32gc-",
         "riscv32-",
     ];
-    let mut flag = OsString::from("--target=");
+    let mut flag = String::from("--target=");
     let mut rest = host;
     let mut i = 0;
     while i < RENAMED.len() {
         if let Some(after) = host.strip_prefix(RENAMED[i]) {
-            flag.push(RENAMED[i + 1]);
+            flag.push_str(RENAMED[i + 1]);
             rest = after;
         }
         i += 2;
     }
-    flag.push(rest);
-    args.push(flag);
+    flag.push_str(rest);
+    arg(args, &flag);
 }
 
 /// What a compile is checked against: a compiler for another machine, as
@@ -757,6 +757,24 @@ fn head(path: &Path) -> [u8; 1024] {
     head
 }
 
+/// Whether `bytes` holds `part` at `at`: a loop, as comparing slices
+/// would instantiate their comparison and indexing here.
+fn starts(bytes: &[u8], at: usize, part: &[u8]) -> bool {
+    let mut i = 0;
+    while i < part.len() {
+        if bytes[at + i] != part[i] {
+            return false;
+        }
+        i += 1;
+    }
+    true
+}
+
+/// Whether `a` and `b` hold the same bytes from `from` to `to`.
+fn bytes_alike(a: &[u8], b: &[u8], from: usize, to: usize) -> bool {
+    starts(a, from, &b[from..to])
+}
+
 impl ForHost<'_> {
     /// Stops the build when `object` is for another machine than this
     /// build script, which cargo builds for the host: another ELF class,
@@ -769,18 +787,17 @@ impl ForHost<'_> {
             Err(_) => return,
         };
         let obj = head(object);
-        let (own, obj): (&[u8], &[u8]) = (&own, &obj);
-        let elf = obj[..4] == b"\x7fELF"[..];
+        let elf = starts(&obj, 0, b"\x7fELF");
         let same = if elf {
-            own[..6] == obj[..6] && own[18..20] == obj[18..20]
-        } else if obj[1..4] == b"\xfa\xed\xfe"[..] || obj[..3] == b"\xfe\xed\xfa"[..] {
-            own[..8] == obj[..8]
-        } else if own[..2] == b"MZ"[..] && obj[..2] != b"BC"[..] && obj[..4] != b"\xde\xc0\x17\x0b"[..] {
+            bytes_alike(&own, &obj, 0, 6) && bytes_alike(&own, &obj, 18, 20)
+        } else if starts(&obj, 1, b"\xfa\xed\xfe") || starts(&obj, 0, b"\xfe\xed\xfa") {
+            bytes_alike(&own, &obj, 0, 8)
+        } else if starts(&own, 0, b"MZ") && !starts(&obj, 0, b"BC") && !starts(&obj, 0, b"\xde\xc0\x17\x0b") {
             // A COFF object too big for the plain header starts with 0,
             // 0xffff and has its machine at 6.
-            let at = if obj[..4] == b"\0\0\xff\xff"[..] { 6 } else { 0 };
+            let at = if starts(&obj, 0, b"\0\0\xff\xff") { 6 } else { 0 };
             let pe = usize::from(own[0x3c]) | usize::from(own[0x3d]) << 8;
-            pe > 1000 || own[pe + 4..pe + 6] == obj[at..at + 2]
+            pe > 1000 || own[pe + 4] == obj[at] && own[pe + 5] == obj[at + 1]
         } else {
             true
         };
@@ -945,11 +962,12 @@ fn compile(
     let text = diagnostics(&output);
     let (args, (mut at, end)) = target;
     while at < end {
-        let flag = args[at].to_str().unwrap_or_default();
-        at += 1;
-        if refuses(&text, flag) {
-            for_host.stop(flag, "for ");
+        if let Some(flag) = args[at].to_str() {
+            if refuses(&text, flag) {
+                for_host.stop(flag, "for ");
+            }
         }
+        at += 1;
     }
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag says so.
