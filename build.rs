@@ -4,9 +4,11 @@
 //! `build_jobs.rs`), the unit's two halves compile at once instead. The
 //! variables are read as the `cc` crate reads them
 //! (`lookup`, `Tool::from_setting`, `Dialect`), so that a machine set up for
-//! other native crates builds this one too. On an MSVC host the tools that
-//! no variable names are found by `build_msvc.rs`, compiled only on Windows
-//! or with `--cfg tandril_msvc_anywhere` (as the simulation in
+//! other native crates builds this one too; the object's header is read
+//! after the compile (`ForHost::check`), so that a compiler for another
+//! machine is named rather than left to the linker. On an MSVC host the
+//! tools that no variable names are found by `build_msvc.rs`, compiled only
+//! on Windows or with `--cfg tandril_msvc_anywhere` (as the simulation in
 //! tests/build_script.rs does), so that other hosts pay nothing for it.
 //!
 //! Every user compiles this file, unoptimised, on a cold build; it is
@@ -55,15 +57,26 @@ fn main() {
         out.display()
     );
     if let Some(stdlib) = stdlib {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+        println!("cargo:rustc-link-lib={stdlib}");
     }
 }
 
 fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // Found once, and only when CXX or AR leaves a tool to find.
     let mut toolset: Option<msvc::Toolset> = None;
-    let mut compiler = match lookup("CXX", host) {
-        Some(setting) => Tool::from_setting(&setting, true, root),
+    let mut cxx = lookup("CXX", host);
+    if let Some(setting) = &cxx {
+        // cc takes a CXX without a word for unset, at whichever name it is.
+        if next_word(&setting.value, &mut 0).is_none() {
+            warn(format_args!(
+                "{setting} names no program and is passed over, as cc passes it over: the compiler is the one \
+                 used when CXX is not set"
+            ));
+            cxx = None;
+        }
+    }
+    let mut compiler = match &cxx {
+        Some(setting) => Tool::from_setting(setting, true, root),
         None if msvc => found(&mut toolset, "compiler (CXX is not set)", "cl.exe"),
         None => Tool::default_compiler(host),
     };
@@ -82,8 +95,16 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // with cc. The profile's level is -O0 unless the user asks (the default
     // build-override profile): every user pays the cold build, while only
     // enums of thousands of variants notice the core's speed.
+    // cc's target flags are among the defaults; the object's header is
+    // checked either way.
+    let mut target = (0, 0);
     if env::var_os("CRATE_CC_NO_DEFAULTS").is_none() {
         dialect.defaults(&mut args, opt_level(), debug());
+        if !msvc {
+            target.0 = args.len();
+            target_flags(&mut args, dialect.oz, host, &compiler.program);
+            target.1 = args.len();
+        }
     }
     dialect.required(&mut args, host);
     // Sources by paths relative to the package, where the compiler runs:
@@ -95,16 +116,32 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         arg(&mut args, dialect.fault_injection);
     }
     if let Some(setting) = &flags {
-        for flag in setting.value.split_whitespace() {
+        let mut at = 0;
+        while let Some(flag) = next_word(&setting.value, &mut at) {
             arg(&mut args, flag);
         }
     }
     arg(&mut args, dialect.compile_only);
     let halves = !msvc && compile_halves(&compiler, root, out, &core, &args);
     let object = out.join(dialect.object);
-    if !halves {
+    let for_host = ForHost {
+        compiler: &compiler,
+        cxx: &cxx,
+        host,
+        root,
+    };
+    if halves {
+        for_host.check(&out.join(HALVES[0].1));
+    } else {
         compile_unit(&mut args, &core.join("core.cc"), &object, msvc);
-        compile(&compiler, compiler.command(root, &args), &dialect, flags.as_ref());
+        compile(
+            &for_host,
+            compiler.command(root, &args),
+            &dialect,
+            flags.as_ref(),
+            (&args, target),
+        );
+        for_host.check(&object);
     }
 
     let lib = out.join(dialect.library);
@@ -112,7 +149,15 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     let archiver = match lookup("AR", host) {
         Some(setting) => Tool::from_setting(&setting, false, root),
         None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
-        None => Tool::named(PathBuf::from("ar"), "the default archiver".to_string()),
+        // illumos and Solaris have GNU's ar as gar; their own takes other flags.
+        None => Tool::named(
+            PathBuf::from(if has(host, "illumos") || has(host, "solaris") {
+                "gar"
+            } else {
+                "ar"
+            }),
+            "the default archiver".to_string(),
+        ),
     };
     let mut args = Vec::new();
     if msvc {
@@ -221,7 +266,8 @@ impl fmt::Display for Setting {
 
 /// `VAR` as cc reads it for a build on the host, which a derive always is:
 /// `VAR_<host>`, `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`; the
-/// first that is set wins, even when empty. Every name is watched.
+/// first that is set wins, even when empty. A value that is not UTF-8 is
+/// passed over, as cc passes it over, and said so. Every name is watched.
 fn lookup(var: &str, host: &str) -> Option<Setting> {
     let mut underscored = String::new();
     for c in host.chars() {
@@ -237,11 +283,17 @@ fn lookup(var: &str, host: &str) -> Option<Setting> {
     for name in &names {
         println!("cargo:rerun-if-env-changed={name}");
         if found.is_none() {
-            if let Some(value) = text_var(name) {
-                found = Some(Setting {
-                    name: name.clone(),
-                    value,
-                });
+            match env::var(name) {
+                Ok(value) => {
+                    found = Some(Setting {
+                        name: name.clone(),
+                        value,
+                    })
+                }
+                Err(env::VarError::NotPresent) => {}
+                Err(env::VarError::NotUnicode(raw)) => warn(format_args!(
+                    "{name}={raw:?} is not valid UTF-8 and is passed over, as cc passes it over"
+                )),
             }
         }
     }
@@ -257,6 +309,11 @@ fn text_var(name: &str) -> Option<String> {
             "{name}={raw:?} is not valid UTF-8; tandril reads it as text, as other native crates do"
         )),
     }
+}
+
+/// A note on the build's output that cargo shows the user.
+fn warn(message: fmt::Arguments) {
+    println!("cargo:warning={message}");
 }
 
 fn required(name: &str) -> String {
@@ -294,6 +351,28 @@ fn has(text: &str, part: &str) -> bool {
         start += 1;
     }
     false
+}
+
+/// The word of `text` at `*at` or after, split at ASCII whitespace only as
+/// cc splits flags (not at a vertical tab nor a no-break space), and `*at`
+/// moved past it: a loop, as `split_ascii_whitespace` would add its
+/// iterator chain to this file's compile.
+fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+    let bytes = text.as_bytes();
+    let mut start = *at;
+    while start < bytes.len() && bytes[start].is_ascii_whitespace() {
+        start += 1;
+    }
+    let mut end = start;
+    while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
+        end += 1;
+    }
+    *at = end;
+    if start == end {
+        None
+    } else {
+        Some(&text[start..end])
+    }
 }
 
 /// `word` is in `words`: a loop, as `<[&str]>::contains` would add an
@@ -547,6 +626,259 @@ impl Dialect {
     }
 }
 
+/// cc's flags that make GCC build for a host, in cc's order: each rule's
+/// flags are given when all its tests hold (`^` the triple starts with,
+/// `$` ends with, `=` is, `~` contains; `!` before one negates it). Left
+/// out, as they cannot run a derive: cc's flags for iOS, bare metal and
+/// kmc-solid.
+const GNU_TARGET_FLAGS: &[(&str, &str)] = &[
+    ("~i686", "-m32"),
+    ("~i586", "-m32"),
+    ("=x86_64-unknown-linux-gnux32", "-mx32"),
+    ("~x86_64 !=x86_64-unknown-linux-gnux32", "-m64"),
+    ("~powerpc64", "-m64"),
+    ("~darwin ~x86_64", "-arch x86_64"),
+    ("~darwin ~arm64e", "-arch arm64e"),
+    ("~darwin ~aarch64", "-arch arm64"),
+    ("~darwin ~i686", "-arch i386"),
+    ("~darwin ~powerpc !~x86_64 !~i686", "-arch ppc"),
+    ("^armv7 ~-linux-", "-march=armv7-a"),
+    ("^armv7 ~-linux- $eabihf", "-mfpu=vfpv3-d16"),
+    ("^thumbv7 ~-linux-", "-march=armv7-a"),
+    ("^thumbv7 ~-linux- $eabihf", "-mfpu=vfpv3-d16"),
+    ("~-androideabi ~v7", "-mthumb"),
+    ("~-androideabi ~v7 !~neon", "-mfpu=vfpv3-d16"),
+    ("~-androideabi ~v7", "-mfloat-abi=softfp"),
+    ("~neon", "-mfpu=neon-vfpv4"),
+    ("^armv4t-unknown-linux-", "-march=armv4t -marm -mfloat-abi=soft"),
+    ("^armv5te-unknown-linux-", "-march=armv5te -marm -mfloat-abi=soft"),
+    ("^arm-unknown-linux-", "-march=armv6 -marm"),
+    ("^arm-unknown-linux- $hf", "-mfpu=vfp"),
+    ("^arm-unknown-linux- !$hf", "-mfloat-abi=soft"),
+    ("^i586-unknown-linux-", "-march=pentium"),
+    ("^i686-unknown-linux-", "-march=i686"),
+    ("=i686-unknown-linux-musl", "-Wl,-melf_i386"),
+    ("=i586-unknown-linux-musl", "-Wl,-melf_i386"),
+    ("^thumb", "-mthumb"),
+    ("^thumb $eabihf", "-mfloat-abi=hard"),
+    ("^riscv64 ~linux", "-march=rv64gc -mabi=lp64d"),
+    ("^riscv64 ~freebsd", "-march=rv64gc -mabi=lp64d"),
+    ("^riscv64 ~openbsd", "-march=rv64gc -mabi=lp64d"),
+    ("^riscv32 ~linux", "-march=rv32gc -mabi=ilp32d"),
+    ("^riscv64gc- !~linux !~freebsd !~openbsd", "-march=rv64gc -mabi=lp64"),
+    ("^riscv", "-mcmodel=medany"),
+];
+
+/// Whether every test of a `GNU_TARGET_FLAGS` rule holds for `host`.
+fn holds(host: &str, tests: &str) -> bool {
+    let mut at = 0;
+    while let Some(test) = next_word(tests, &mut at) {
+        let wanted = test.as_bytes()[0] != b'!';
+        let test = if wanted { test } else { &test[1..] };
+        let part = &test[1..];
+        let found = match test.as_bytes()[0] {
+            b'^' => part.len() <= host.len() && starts(host.as_bytes(), 0, part.as_bytes()),
+            b'$' => part.len() <= host.len() && starts(host.as_bytes(), host.len() - part.len(), part.as_bytes()),
+            b'=' => host == part,
+            _ => has(host, part),
+        };
+        if found != wanted {
+            return false;
+        }
+    }
+    true
+}
+
+/// cc's flags that make the compiler build for `host`, after CXX's own
+/// arguments, so that `g++ -m32` or `clang++ --target=...` still builds
+/// for the host.
+fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Path) {
+    if !clang {
+        for (tests, flags) in GNU_TARGET_FLAGS {
+            if holds(host, tests) {
+                let mut at = 0;
+                while let Some(flag) = next_word(flags, &mut at) {
+                    arg(args, flag);
+                }
+            }
+        }
+        if has(&text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), "crt-static") {
+            arg(args, "-static");
+        }
+        return;
+    }
+    // The NDK's `<triple>-clang++` gives the target itself.
+    let ndk = match program.file_name() {
+        Some(name) => has(&name.to_string_lossy(), "android"),
+        None => false,
+    };
+    if ndk && has(host, "android") {
+        return;
+    }
+    // cc names Apple's architectures as Apple's compilers do, and RISC-V's
+    // without the `gc` that only Rust's triples carry.
+    const RENAMED: &[&str] = &[
+        "aarch64-apple-darwin",
+        "arm64-apple-darwin",
+        "x86_64h-apple-darwin",
+        "x86_64-apple-darwin",
+        "i686-apple-darwin",
+        "i386-apple-darwin",
+        "powerpc-apple-darwin",
+        "ppc-apple-darwin",
+        "riscv64gc-",
+        "riscv64-",
+        "riscv32gc-",
+        "riscv32-",
+    ];
+    let mut flag = String::from("--target=");
+    let mut rest = host;
+    let mut i = 0;
+    while i < RENAMED.len() {
+        if let Some(after) = host.strip_prefix(RENAMED[i]) {
+            flag.push_str(RENAMED[i + 1]);
+            rest = after;
+        }
+        i += 2;
+    }
+    flag.push_str(rest);
+    arg(args, &flag);
+}
+
+/// What a compile is checked against: a compiler for another machine, as
+/// `CXX` names in a cross setup, gives objects the derive cannot link, and
+/// the message says which variable to set rather than leaving the linker's.
+struct ForHost<'a> {
+    compiler: &'a Tool,
+    cxx: &'a Option<Setting>,
+    host: &'a str,
+    root: &'a Path,
+}
+
+/// The first bytes of a file; zeros where it has none.
+fn head(path: &Path) -> [u8; 1024] {
+    use std::io::Read;
+    let mut head = [0u8; 1024];
+    if let Ok(mut file) = std::fs::File::open(path) {
+        let _ = file.read(&mut head);
+    }
+    head
+}
+
+/// Whether `bytes` holds `part` at `at`: a loop, as comparing slices
+/// would instantiate their comparison and indexing here.
+fn starts(bytes: &[u8], at: usize, part: &[u8]) -> bool {
+    let mut i = 0;
+    while i < part.len() {
+        if bytes[at + i] != part[i] {
+            return false;
+        }
+        i += 1;
+    }
+    true
+}
+
+/// Whether `a` and `b` hold the same bytes from `from` to `to`.
+fn bytes_alike(a: &[u8], b: &[u8], from: usize, to: usize) -> bool {
+    starts(a, from, &b[from..to])
+}
+
+impl ForHost<'_> {
+    /// Stops the build when `object` is for another machine than this
+    /// build script, which cargo builds for the host: another ELF class,
+    /// byte order or machine, another Mach-O CPU type, another COFF machine
+    /// than the script's own PE header names. What is no object this reads
+    /// (LLVM bitcode from -flto, a stand-in's empty file) passes.
+    fn check(&self, object: &Path) {
+        let own = match env::current_exe() {
+            Ok(exe) => head(&exe),
+            Err(_) => return,
+        };
+        let obj = head(object);
+        let elf = starts(&obj, 0, b"\x7fELF");
+        let same = if elf {
+            bytes_alike(&own, &obj, 0, 6) && bytes_alike(&own, &obj, 18, 20)
+        } else if starts(&obj, 1, b"\xfa\xed\xfe") || starts(&obj, 0, b"\xfe\xed\xfa") {
+            bytes_alike(&own, &obj, 0, 8)
+        } else if starts(&own, 0, b"MZ") && !starts(&obj, 0, b"BC") && !starts(&obj, 0, b"\xde\xc0\x17\x0b") {
+            // A COFF object too big for the plain header starts with 0,
+            // 0xffff and has its machine at 6.
+            let at = if starts(&obj, 0, b"\0\0\xff\xff") { 6 } else { 0 };
+            let pe = usize::from(own[0x3c]) | usize::from(own[0x3d]) << 8;
+            pe > 1000 || own[pe + 4] == obj[at] && own[pe + 5] == obj[at + 1]
+        } else {
+            true
+        };
+        if !same {
+            // -dumpmachine does not follow -m32: the class says it.
+            let bits = match (elf, obj[4]) {
+                (true, 1) => "32-bit objects for ",
+                (true, _) => "64-bit objects for ",
+                _ => "objects for ",
+            };
+            self.stop("", bits);
+        }
+    }
+
+    /// The message for a compiler that builds for another machine, or
+    /// refuses `flag`, the target flag for the host; the compiler names its
+    /// machine if it can (`-dumpmachine`, which GCC and Clang know).
+    fn stop(&self, flag: &str, bits: &str) -> ! {
+        let host = self.host;
+        let mut machine = String::from("another machine");
+        let mut dump = Vec::new();
+        arg(&mut dump, "-dumpmachine");
+        if let Ok(out) = self.compiler.command(self.root, &dump).output() {
+            let text = String::from_utf8_lossy(&out.stdout);
+            if let (true, Some(word)) = (out.status.success(), next_word(&text, &mut 0)) {
+                machine = word.to_string();
+            }
+        }
+        let (first, or) = match self.cxx {
+            Some(setting) if setting.name.as_str() != "CXX" => (setting.name.as_str(), ""),
+            _ => ("HOST_CXX", " or CXX_"),
+        };
+        let (then, dots) = if or.is_empty() { ("", "") } else { (host, "=...") };
+        let (refuses, closes) = if flag.is_empty() {
+            ("", "")
+        } else {
+            (" (it refuses `", "`, the flag for this host)")
+        };
+        fail(format_args!(
+            "{} builds {bits}{machine}{refuses}{flag}{closes}, not for this host, {host}, where the derive runs and \
+             links its objects; set {first}=...{or}{then}{dots} to a C++17 compiler for this host, such as \
+             {first}=c++ (cc-based crates read it before CXX as well)",
+            self.compiler
+        ))
+    }
+}
+
+/// Whether a line of `text` says that the compiler does not know `flag`:
+/// GCC's "unrecognized command-line option", Clang's "invalid value",
+/// cl.exe's "unknown option".
+fn refuses(text: &str, flag: &str) -> bool {
+    const REFUSALS: &[&str] = &["unrecognized", "unknown", "invalid value", "unsupported", "bad value"];
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    while start < bytes.len() {
+        let mut end = start;
+        while end < bytes.len() && bytes[end] != b'\n' {
+            end += 1;
+        }
+        // A line break ends a character, so the line is text.
+        let line = &text[start..end];
+        start = end + 1;
+        if has(line, flag) {
+            for refusal in REFUSALS {
+                if has(line, refusal) {
+                    return true;
+                }
+            }
+        }
+    }
+    false
+}
+
 /// The profile's optimisation level, which cargo gives every build script.
 fn opt_level() -> &'static str {
     const LEVELS: &[&str] = &["0", "1", "2", "3", "s", "z"];
@@ -586,7 +918,8 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
     ];
     const PREFIXES: &[&str] = &["-std=", "--std=", "/std:", "-std:"];
     let mut last = ("", "");
-    for flag in setting.value.split_whitespace() {
+    let mut at = 0;
+    while let Some(flag) = next_word(&setting.value, &mut at) {
         if flag == "-ansi" {
             last = (flag, "c++98");
         }
@@ -612,8 +945,17 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
-/// message that says what to install.
-fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&Setting>) {
+/// message that says what to install, one that refuses a target flag (the
+/// arguments of `target` from the first index to the second) the message
+/// for a compiler of another machine.
+fn compile(
+    for_host: &ForHost,
+    mut cxx: Command,
+    dialect: &Dialect,
+    flags: Option<&Setting>,
+    target: (&[OsString], (usize, usize)),
+) {
+    let compiler = for_host.compiler;
     let output = match cxx.output() {
         Ok(output) => output,
         Err(e) => fail(format_args!(
@@ -626,9 +968,18 @@ fn compile(compiler: &Tool, mut cxx: Command, dialect: &Dialect, flags: Option<&
         return;
     }
     let text = diagnostics(&output);
+    let (args, (mut at, end)) = target;
+    while at < end {
+        if let Some(flag) = args[at].to_str() {
+            if refuses(&text, flag) {
+                for_host.stop(flag, "for ");
+            }
+        }
+        at += 1;
+    }
     // core.cc stops with this marker when the language is older than C++17;
-    // a compiler that does not know the C++17 flag names it.
-    if has(&text, "tandril-needs-cpp17") || has(&text, "c++17") {
+    // a compiler that does not know the C++17 flag says so.
+    if has(&text, "tandril-needs-cpp17") || refuses(&text, dialect.std17) {
         fail(format_args!(
             "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
              set CXX to one ({}):\n{text}",
@@ -667,31 +1018,48 @@ fn run_archiver(archiver: &Tool, mut archive: Command) {
 
 /// The C++ standard library to link, as cc picks it: `CXXSTDLIB` if set
 /// (empty for none), else the platform's own. MSVC objects name their
-/// runtime themselves.
+/// runtime themselves. The value is cargo's `rustc-link-lib`: a library,
+/// with a kind before it (`static=stdc++`) if the user gives one; blanks
+/// around it are dropped, as the linker would take them for the name.
 fn cxx_stdlib(host: &str) -> Option<String> {
+    const KINDS: &[&str] = &["static=", "dylib=", "framework="];
     if let Some(setting) = lookup("CXXSTDLIB", host) {
-        for c in setting.value.chars() {
-            if !c.is_ascii_alphanumeric() && !matches!(c, '_' | '-' | '.' | '+') {
-                fail(format_args!(
-                    "{setting} is not the name of a library: set it to one, such as stdc++ or c++, or to nothing \
-                     to link none"
-                ));
-            }
-        }
         if setting.value.is_empty() {
             return None;
         }
-        return Some(setting.value);
+        let mut at = 0;
+        let value = next_word(&setting.value, &mut at).unwrap_or_default();
+        let mut name = value;
+        for kind in KINDS {
+            if let Some(rest) = value.strip_prefix(*kind) {
+                name = rest;
+            }
+        }
+        let mut good = !name.is_empty() && next_word(&setting.value, &mut at).is_none();
+        for c in name.chars() {
+            if !c.is_ascii_alphanumeric() && !matches!(c, '_' | '-' | '.' | '+') {
+                good = false;
+            }
+        }
+        if !good {
+            fail(format_args!(
+                "{setting} is not the name of a library: set it to one, such as stdc++ or c++, with a kind before \
+                 it if need be (static=stdc++), or to nothing to link none"
+            ));
+        }
+        let mut link = String::from(if name.len() == value.len() { "dylib=" } else { "" });
+        link.push_str(value);
+        return Some(link);
     }
     if has(host, "msvc") {
         return None;
     }
     let name = if has(host, "apple") || has(host, "freebsd") || has(host, "openbsd") {
-        "c++"
+        "dylib=c++"
     } else if has(host, "android") {
-        "c++_shared"
+        "dylib=c++_shared"
     } else {
-        "stdc++"
+        "dylib=stdc++"
     };
     Some(name.to_string())
 }

@@ -6,9 +6,15 @@
 # against logging stand-ins for c++, g++, clang++, a target compiler, a
 # compiler under a folder with a space, ar, llvm-ar, ccache and sccache, for
 # a table of environments; each row must give the same compiler, compiler
-# cache, archiver, optimisation level, debug flag, user flags (and their
-# place after the optimisation level) and C++ library, unless the row says
-# why this crate differs. Not part of `cargo test`, which needs no registry.
+# cache, archiver, optimisation level, debug flag, target flag, user flags
+# (and their place after the optimisation level) and C++ library, unless the
+# row says why this crate differs. A second pair of probes runs the real
+# g++ (with multilib), clang++, ar and, where installed, aarch64-linux-gnu-g++
+# through logging wrappers: their proc-macro calls the core while it
+# expands, so a row there builds, links and runs real objects. Each row
+# prints cc's outcome and this crate's. Not part of `cargo test`, which needs
+# no registry. ORACLE_ROWS=aarch64 runs only the rows of the aarch64
+# compiler (for a CI step where it is installed and multilib is not).
 # One job, so that this crate compiles core.cc as one unit, as cc does (with
 # a jobserver slot free it compiles the unit's two halves at once).
 #   scripts/cc_oracle.sh            (CC_REGISTRY=dir for another registry)
@@ -38,10 +44,21 @@ EOF
 compiler='while [ $# -gt 0 ]; do [ "$1" = -o ] && : >"$2"; shift; done'
 for name in c++ g++ clang++; do standin "$work/bin/$name" "$name" "$compiler"; done
 standin "$work/my tools/g++" "spaced g++" "$compiler"
-standin "$work/bin/aarch64-linux-gnu-g++" target-g++ 'echo "aarch64-linux-gnu-g++: not for this host" >&2; exit 1'
+# As aarch64 g++ does: it refuses -m64 and names its machine.
+standin "$work/bin/aarch64-linux-gnu-g++" target-g++ '[ "$1" = -dumpmachine ] && { echo aarch64-linux-gnu; exit 0; }
+for a; do [ "$a" = -m64 ] && { echo "aarch64-linux-gnu-g++: error: unrecognized command-line option '"'"'-m64'"'"'" >&2; exit 1; }; done
+while [ $# -gt 0 ]; do [ "$1" = -o ] && : >"$2"; shift; done'
+# The archive is the first word after the options: `crs LIB` or `cq LIB`.
 for name in ar llvm-ar; do
-  standin "$work/bin/$name" "$name" 'case "$1" in *c*) printf "!<arch>\n" >"$2";; esac'
+  standin "$work/bin/$name" "$name" 'while [ $# -gt 0 ]; do case "$1" in -*) shift;; *c*) printf "!<arch>\n" >"$2"; break;; *) break;; esac; done'
 done
+# Real tools behind logging wrappers, in a folder of their own.
+mkdir -p "$work/real"
+for name in c++ g++ clang++ ar aarch64-linux-gnu-g++; do
+  real=$(command -v "$name" || true)
+  [ -n "$real" ] && standin "$work/real/$name" "$name" "exec '$real' \"\$@\""
+done
+aarch64=$(command -v aarch64-linux-gnu-g++ || true)
 standin "$work/bin/ccache" ccache 'exec "$@"'
 # As RUSTC_WRAPPER it runs rustc too, which is not recorded.
 cat >"$work/bin/sccache" <<'EOF'
@@ -91,7 +108,7 @@ EOF
 cat >"$work/cc/probe/build.rs" <<'EOF'
 fn main() {
     println!("cargo:rerun-if-env-changed=ORACLE_ROW");
-    cc::Build::new().cpp(true).file("core/core.cc").compile("tandril_core");
+    cc::Build::new().cpp(true).include("core").flag("-std=c++17").file("core/core.cc").compile("tandril_core");
 }
 EOF
 mkdir -p "$work/cc/.cargo"
@@ -106,6 +123,29 @@ probe "$work/ours" probe_tandril
 ln -s "$root/build.rs" "$work/ours/probe/build.rs"
 ln -s "$root/build_msvc.rs" "$work/ours/probe/build_msvc.rs"
 ln -s "$root/build_jobs.rs" "$work/ours/probe/build_jobs.rs"
+# The real pair: the same probes, whose macro calls the core, expanded by
+# the user crate.
+for p in cc ours; do
+  cp -R "$work/$p" "$work/$p-real"
+  cat >"$work/$p-real/probe/src/lib.rs" <<'EOF'
+extern crate proc_macro;
+extern "C" {
+    fn tandril_expand(tokens: *const u8, count: usize, span_count: u32, out: *mut [usize; 5]) -> i32;
+    fn tandril_release(out: *mut [usize; 5]);
+}
+#[proc_macro]
+pub fn probe(_: proc_macro::TokenStream) -> proc_macro::TokenStream {
+    let mut out = [0usize; 5];
+    unsafe {
+        tandril_expand(std::ptr::null(), 0, 0, &mut out);
+        tandril_release(&mut out);
+    }
+    proc_macro::TokenStream::new()
+}
+EOF
+done
+echo 'probe_cc::probe!();' >"$work/cc-real/src/lib.rs"
+echo 'probe_tandril::probe!();' >"$work/ours-real/src/lib.rs"
 
 # What one probe did in one row, as a line: the build's status, then the
 # stand-ins that ran for the compile, the optimisation and debug flags, the
@@ -118,22 +158,23 @@ summary() { # PROBE LOG STATUS
   fi
   awk '
     /^tool / { id = substr($0, 6) }
-    /^tool (c\+\+|g\+\+|clang\+\+|spaced g\+\+|target-g\+\+|ccache|sccache)$/ {
+    /^tool (c\+\+|g\+\+|clang\+\+|spaced g\+\+|target-g\+\+|aarch64-linux-gnu-g\+\+|ccache|sccache)$/ {
       compile = compile (compile ? " " : "") id }
     /^tool (ar|llvm-ar)$/ && !archiver { archiver = id }
     /^arg / && id !~ /^(ar|llvm-ar|ccache|sccache)$/ {
       a = substr($0, 5)
       if (a ~ /^-O/) { opt = a; seen_opt = 1 }
       if (a == "-g") debug = "-g"
+      if (a ~ /^(-m32|-m64|--target=.*)$/) target = target (target ? " " : "") a
       if (a ~ /^-DORACLE_/) { flags = flags (flags ? " " : "") a; if (!seen_opt) early = 1 }
     }
     END {
-      printf "compile=%s opt=%s debug=%s flags=[%s]%s archiver=%s",
-        compile, opt ? opt : "none", debug ? debug : "none", flags, early && opt ? " (before the level)" : "",
+      printf "compile=%s opt=%s debug=%s target=[%s] flags=[%s]%s archiver=%s",
+        compile, opt ? opt : "none", debug ? debug : "none", target, flags, early && opt ? " (before the level)" : "",
         archiver ? archiver : "none"
     }' "$2"
   out=$(ls -t "$work/target-$1"/debug/build/probe_*/output 2>/dev/null | head -n 1)
-  stdlib=$(sed -n 's/^cargo:rustc-link-lib=\(dylib=\)\{0,1\}\([^=]*\)$/\2/p' "$out" | grep -v '^tandril_core$' || true)
+  stdlib=$(sed -n 's/^cargo:rustc-link-lib=\(dylib=\)\{0,1\}//p' "$out" | grep -v 'tandril_core$' || true)
   echo " stdlib=${stdlib:-none}"
 }
 
@@ -141,12 +182,13 @@ run() { # PROBE ROW VAR=VALUE...
   p=$1
   row=$2
   shift 2
-  log="$work/logs/$row.$p.log"
+  log="$work/logs/$row.${p%-real}.log"
   : >"$log"
   status=0
   # In the probe's folder, for the cc probe's .cargo/config.toml.
   cd "$work/$p"
-  env -i PATH="$work/bin:$PATH" HOME="$HOME" ${CARGO_HOME:+CARGO_HOME="$CARGO_HOME"} \
+  case "$p" in *-real) bin="$work/real" ;; *) bin="$work/bin" ;; esac
+  env -i PATH="$bin:$PATH" HOME="$HOME" ${CARGO_HOME:+CARGO_HOME="$CARGO_HOME"} \
     ${RUSTUP_HOME:+RUSTUP_HOME="$RUSTUP_HOME"} ${RUSTUP_TOOLCHAIN:+RUSTUP_TOOLCHAIN="$RUSTUP_TOOLCHAIN"} \
     ORACLE_LOG="$log" ORACLE_ROW="$row" "$@" \
     cargo check --offline --quiet -j 1 --manifest-path "$work/$p/Cargo.toml" --target-dir "$work/target-$p" \
@@ -160,13 +202,22 @@ rows=0
 # row NAME EXPECT VAR=VALUE...: EXPECT is `same`, or `differs: why`, or
 # `message: TEXT` (cc and this crate both fail; this crate's message must
 # hold TEXT).
+# A row runs the stand-in pair, `real_row` the real one; ORACLE_ROWS=aarch64
+# keeps only the rows whose name starts with `aarch64`.
+pair=""
+real_row() {
+  pair=-real
+  row "$@"
+  pair=""
+}
 row() {
   name=$1
   expect=$2
   shift 2
-  # Side by side: the two probes share nothing but the stand-ins.
-  run cc "$name" "$@" >"$work/logs/$name.cc.summary" &
-  run ours "$name" "$@" >"$work/logs/$name.ours.summary"
+  case "${ORACLE_ROWS:-all}:$name" in all:* | aarch64:aarch64*) ;; *) return 0 ;; esac
+  # Side by side: the two probes share nothing but the tools.
+  run "cc$pair" "$name" "$@" >"$work/logs/$name.cc.summary" &
+  run "ours$pair" "$name" "$@" >"$work/logs/$name.ours.summary"
   wait
   cc=$(cat "$work/logs/$name.cc.summary")
   ours=$(cat "$work/logs/$name.ours.summary")
@@ -177,7 +228,7 @@ row() {
     message:*)
       text=${expect#message: }
       if [ "$cc" = failed ] && [ "$ours" = failed ] && grep -qF -- "$text" "$work/logs/$name.ours.log.out"; then
-        verdict="both fail; tandril names it: $text"
+        verdict="both fail; tandril says: $text"
       else
         verdict="MISMATCH (expected both to fail, tandril saying: $text)"
       fi
@@ -223,12 +274,49 @@ row opt-level-z-gcc same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=z
 row opt-level-z-clang same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=z CXX=clang++
 row cxxflags-cpp14 "differs: the core is C++17, so tandril stops and names the flag; cc passes it on" \
   "CXXFLAGS=-std=c++14 -DORACLE_FLAG"
-row empty-cxx "differs: tandril names the empty CXX; cc falls back to c++" CXX=
-row blank-cxx "differs: tandril names the blank CXX; cc falls back to c++" "CXX=   "
+row empty-cxx same CXX=
+row blank-cxx same "CXX=   "
+row empty-cxx-by-triple same "CXX_$host_=" CXX=g++
+row blank-host-cxx same "HOST_CXX= 	 " CXX=g++
+row host-cxx-not-utf-8 same "HOST_CXX=$(printf 'g\377g')" CXX=clang++
+row flags-split-at-ascii-blanks same "CXXFLAGS=-DORACLE_A$(printf '\013')-DORACLE_B -DORACLE_C$(printf '\302\240')-DORACLE_D"
+row m32-in-cxx same "CXX=g++ -m32"
+row clang-target-in-cxx same "CXX=clang++ --target=aarch64-linux-gnu"
+row stdlib-static same CXXSTDLIB=static=m
+row stdlib-dylib same HOST_CXXSTDLIB=dylib=m CXXSTDLIB=c++
+row stdlib-with-blanks "differs: tandril drops the blanks; cc passes them on and the linker looks for the library \" m \"" \
+  "CXXSTDLIB= m "
+row archiver-with-arguments "differs: tandril runs llvm-ar with -D; cc runs the whole text as one program, which does not exist" \
+  "AR=llvm-ar -D"
 row missing-compiler 'message: `no-such-c++` (from HOST_CXX="no-such-c++") could not be run' HOST_CXX=no-such-c++
 row missing-archiver 'message: `no-such-ar` (from AR="no-such-ar") could not archive the core' AR=no-such-ar
-row target-compiler-alone 'message: compiling the C++ core with `aarch64-linux-gnu-g++` (from CXX=' \
+row target-compiler-alone 'message: `aarch64-linux-gnu-g++` (from CXX="aarch64-linux-gnu-g++") builds for aarch64-linux-gnu (it refuses `-m64`' \
   CXX=aarch64-linux-gnu-g++
+
+# Real compilers: the objects are linked into the proc-macro and run.
+real_row real-defaults same
+real_row real-g++ same CXX=g++
+real_row real-g++-m32 same "CXX=g++ -m32"
+real_row real-clang-target same "CXX=clang++ --target=aarch64-linux-gnu"
+real_row real-clang-opt-level-2 same CXX=clang++ CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=2
+real_row real-stdlib-static same CXXSTDLIB=static=stdc++
+real_row real-stdlib-dylib same CXXSTDLIB=dylib=stdc++
+real_row real-g++-m32-no-defaults 'message: `g++` (from CXX="g++ -m32") builds 32-bit objects for' \
+  "CXX=g++ -m32" CRATE_CC_NO_DEFAULTS=1
+real_row real-clang-i686-no-defaults \
+  'message: `clang++` (from CXX="clang++ --target=i686-linux-gnu") builds 32-bit objects for i686' \
+  "CXX=clang++ --target=i686-linux-gnu" CRATE_CC_NO_DEFAULTS=1
+real_row real-cxx-compiling-c 'message: compiling the C++ core with `g++` (from CXX="g++ -x c") failed' "CXX=g++ -x c"
+if [ -n "$aarch64" ]; then
+  real_row aarch64-target-compiler-alone \
+    'message: `aarch64-linux-gnu-g++` (from CXX="aarch64-linux-gnu-g++") builds for aarch64-linux-gnu (it refuses `-m64`' \
+    CXX=aarch64-linux-gnu-g++
+  real_row aarch64-cross-setup same CXX=aarch64-linux-gnu-g++ HOST_CXX=g++
+  real_row aarch64-no-defaults 'message: builds 64-bit objects for aarch64-linux-gnu, not for this host' \
+    CXX=aarch64-linux-gnu-g++ CRATE_CC_NO_DEFAULTS=1
+else
+  echo "aarch64-linux-gnu-g++ is not installed: its rows are skipped."
+fi
 
 echo "An MSVC developer prompt of another architecture: not on this host; tests/build_script.rs simulates it."
 printf '\n%d rows, %d mismatches, %ds (logs in %s)\n' "$rows" "$failures" "$(($(date +%s) - start))" "$work/logs"

@@ -320,12 +320,15 @@ impl Run {
         self.output.status.success()
     }
 
-    /// The C++ library the script links, if any.
+    /// The C++ library the script links, if any, with its kind unless it
+    /// is `dylib`.
     fn stdlib(&self) -> Option<String> {
         let stdout = self.stdout();
         let mut links = stdout
             .lines()
-            .filter_map(|l| l.strip_prefix("cargo:rustc-link-lib=dylib="));
+            .filter_map(|l| l.strip_prefix("cargo:rustc-link-lib="))
+            .filter(|l| *l != "static=tandril_core")
+            .map(|l| l.strip_prefix("dylib=").unwrap_or(l));
         let first = links.next().map(String::from);
         assert_eq!(links.next(), None, "more than one C++ library linked");
         first
@@ -1023,7 +1026,7 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             |h| {
                 h.set("CXX", "");
             },
-            &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"],
+            &["found no compiler (CXX is not set)"],
         ),
         (
             "ar-of-spaces",
@@ -1085,10 +1088,28 @@ impl Host {
             host.tool(&sys.join(name), name, compiler);
         }
         host.tool(&host.dir.join("my tools/g++"), "spaced", compiler);
+        // Cross compilers: one writes an aarch64 ELF header, one refuses the
+        // host's -m64 as aarch64 g++ does; both name their machine.
+        let dump = "[ \"$1\" = -dumpmachine ] && { echo aarch64-linux-gnu; exit 0; }";
         host.tool(
             &sys.join("target-g++"),
             "target-g++",
-            "echo 'target-g++: this compiler builds for aarch64' >&2; exit 1",
+            &format!(
+                "{dump}\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && printf                  '\\177ELF\\002\\001\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\001\\000\\267\\000' > \"$2\"; shift; done"
+            ),
+        );
+        host.tool(
+            &sys.join("arm-g++"),
+            "arm-g++",
+            &format!(
+                "{dump}\necho \"arm-g++: error: unrecognized command-line option \u{2018}-m64\u{2019}\" >&2; exit 1"
+            ),
+        );
+        host.tool(
+            &sys.join("c-g++"),
+            "c-g++",
+            "echo \"cc1: warning: command-line option '-std=c++17' is valid for C++/ObjC++ but not for C\" >&2; \
+             echo 'core.cc:1:1: error: unknown type name' >&2; exit 1",
         );
         host.tool(
             &sys.join("broken-g++"),
@@ -1103,7 +1124,7 @@ impl Host {
             "broken-ar",
             "echo 'ar: read-only file system' >&2; exit 1",
         );
-        for name in ["ar", "llvm-ar"] {
+        for name in ["ar", "llvm-ar", "gar"] {
             host.tool(&sys.join(name), name, "printf '!<arch>\\n' > \"$2\"");
         }
         host
@@ -1120,15 +1141,21 @@ fn other_hosts_read_the_variables_as_cc_does() {
     /// a compiler cache first; the compiler's arguments from CXX, the flags
     /// CRATE_CC_NO_DEFAULTS drops and those that come after `-I core`; the
     /// archiver, and the C++ library linked.
+    /// `target` is the target flags after the defaults, when not the
+    /// host's (`-m64`, `--target=<host>` for clang); `warning` what
+    /// `cargo:warning` says, if anything. `{not-utf-8}` in a value is the
+    /// byte 0xFF.
     struct Case {
         name: &'static str,
         vars: &'static [(&'static str, &'static str)],
         ran: &'static [&'static str],
         lead: &'static [&'static str],
         defaults: &'static [&'static str],
+        target: &'static [&'static str],
         user: &'static [&'static str],
         ar: &'static str,
         stdlib: Option<&'static str>,
+        warning: &'static str,
     }
     const fn case(name: &'static str, vars: &'static [(&'static str, &'static str)]) -> Case {
         Case {
@@ -1137,9 +1164,11 @@ fn other_hosts_read_the_variables_as_cc_does() {
             ran: &["c++"],
             lead: &[],
             defaults: GNU_DEFAULTS,
+            target: &[],
             user: &[],
             ar: "ar",
             stdlib: Some("stdc++"),
+            warning: "",
         }
     }
     const fn opt(name: &'static str, vars: &'static [(&'static str, &'static str)], level: &'static str) -> Case {
@@ -1272,6 +1301,82 @@ fn other_hosts_read_the_variables_as_cc_does() {
                 &[("RUSTC_WRAPPER", "sccache"), ("CXX", "{dir}/my tools/g++")],
             )
         },
+        // cc's target flag comes after CXX's own, so the objects are the
+        // host's whatever CXX asks.
+        Case {
+            ran: &["g++"],
+            lead: &["-m32"],
+            ..case("m32-in-cxx", &[("CXX", "g++ -m32")])
+        },
+        Case {
+            ran: &["clang++"],
+            lead: &["--target=aarch64-linux-gnu"],
+            ..case("clang-target-in-cxx", &[("CXX", "clang++ --target=aarch64-linux-gnu")])
+        },
+        Case {
+            target: &["-m32", "-march=i686"],
+            ..case("i686-host", &[("TARGET", "i686-unknown-linux-gnu")])
+        },
+        Case {
+            target: &["-march=armv7-a", "-mfpu=vfpv3-d16"],
+            ..case("armv7-host", &[("TARGET", "armv7-unknown-linux-gnueabihf")])
+        },
+        Case {
+            ran: &["clang++"],
+            target: &["--target=riscv64-unknown-linux-gnu"],
+            ..case(
+                "clang-on-riscv64gc",
+                &[("TARGET", "riscv64gc-unknown-linux-gnu"), ("CXX", "clang++")],
+            )
+        },
+        Case {
+            ran: &["g++"],
+            ar: "gar",
+            ..case("illumos", &[("TARGET", "x86_64-unknown-illumos")])
+        },
+        // Passed over as cc passes them over: a CXX without a word gives
+        // the default compiler, a value that is not UTF-8 the next name.
+        Case {
+            warning: "CXX_x86_64_unknown_linux_gnu=\"\" names no program and is passed over",
+            ..case(
+                "empty-cxx-by-triple",
+                &[("CXX_x86_64_unknown_linux_gnu", ""), ("CXX", "g++")],
+            )
+        },
+        Case {
+            warning: "HOST_CXX=\" \\t \" names no program and is passed over",
+            ..case("blank-host-cxx", &[("HOST_CXX", " \t "), ("CXX", "g++")])
+        },
+        Case {
+            warning: "CXX=\"\" names no program and is passed over",
+            ..case("empty-cxx", &[("CXX", "")])
+        },
+        Case {
+            ran: &["g++"],
+            warning: "HOST_CXX=\"g\\xFFg\" is not valid UTF-8 and is passed over",
+            ..case("host-cxx-not-utf-8", &[("HOST_CXX", "g{not-utf-8}g"), ("CXX", "g++")])
+        },
+        // cc splits flags at ASCII whitespace only: not at a vertical tab
+        // nor a no-break space.
+        Case {
+            user: &["-DA\u{b}-DB", "-DC\u{a0}-DD", "-DE"],
+            ..case(
+                "flags-split-at-ascii-blanks",
+                &[("CXXFLAGS", "-DA\u{b}-DB\t-DC\u{a0}-DD\n-DE")],
+            )
+        },
+        Case {
+            stdlib: Some("static=stdc++"),
+            ..case("stdlib-static", &[("CXXSTDLIB", "static=stdc++")])
+        },
+        Case {
+            stdlib: Some("stdc++"),
+            ..case("stdlib-dylib-with-blanks", &[("HOST_CXXSTDLIB", " dylib=stdc++ ")])
+        },
+        Case {
+            stdlib: Some("c++"),
+            ..case("stdlib-with-blanks", &[("CXXSTDLIB", "\tc++ ")])
+        },
         opt("opt-level-1", &[("OPT_LEVEL", "1")], "-O1"),
         opt("opt-level-2", &[("OPT_LEVEL", "2")], "-O2"),
         opt("opt-level-3", &[("OPT_LEVEL", "3"), ("DEBUG", "false")], "-O3"),
@@ -1304,15 +1409,44 @@ fn other_hosts_read_the_variables_as_cc_does() {
         let mut host = Host::unix(name);
         let dir = host.dir.display().to_string();
         for (key, value) in case.vars {
-            host.set(key, value.replace("{dir}", &dir));
+            use std::os::unix::ffi::OsStringExt;
+            let value = value.replace("{dir}", &dir).replace("{not-utf-8}", "\u{0}");
+            let bytes = value.bytes().map(|b| if b == 0 { 0xff } else { b }).collect();
+            host.set(key, OsString::from_vec(bytes));
         }
         let run = host.run();
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let triple = case.vars.iter().find(|v| v.0 == "TARGET").map_or(HOST, |v| v.1);
+        let warnings: Vec<String> = run
+            .stdout()
+            .lines()
+            .filter_map(|l| l.strip_prefix("cargo:warning="))
+            .map(String::from)
+            .collect();
+        if case.warning.is_empty() {
+            assert!(warnings.is_empty(), "{name}: warnings {warnings:?}");
+        } else {
+            assert!(
+                warnings.len() == 1 && warnings[0].contains(case.warning),
+                "{name}: warnings {warnings:?}, not one with {:?}",
+                case.warning
+            );
+        }
 
         let object = run.out("tandril_core.o");
         let mut expected: Vec<String> = case.lead.iter().map(|s| s.to_string()).collect();
         expected.push("-std=c++17".into());
         expected.extend(case.defaults.iter().map(|s| s.to_string()));
+        let clang = case.ran.last() == Some(&"clang++");
+        if !case.target.is_empty() {
+            expected.extend(case.target.iter().map(|s| s.to_string()));
+        } else if !case.defaults.is_empty() {
+            expected.push(if clang {
+                format!("--target={triple}")
+            } else {
+                "-m64".into()
+            });
+        }
         expected.extend(["-fPIC".into(), "-I".into(), core.display().to_string()]);
         expected.extend(case.user.iter().map(|s| s.to_string()));
         expected.extend([
@@ -1347,8 +1481,8 @@ fn other_hosts_read_the_variables_as_cc_does() {
         );
         for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
             for watched in [
-                format!("{var}_{HOST}"),
-                format!("{var}_{}", HOST.replace('-', "_")),
+                format!("{var}_{triple}"),
+                format!("{var}_{}", triple.replace('-', "_")),
                 format!("HOST_{var}"),
                 var.to_string(),
             ] {
@@ -1364,7 +1498,6 @@ fn other_hosts_read_the_variables_as_cc_does() {
 
 #[test]
 fn nonsense_in_a_variable_gets_a_message_naming_it() {
-    use std::os::unix::ffi::OsStringExt;
     type Case = (
         &'static str,
         &'static [(&'static str, &'static str)],
@@ -1373,16 +1506,6 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
     // A relative path is taken from the package's folder, as cargo runs
     // build scripts there.
     let cases: &[Case] = &[
-        (
-            "empty-cxx",
-            &[("CXX", "")],
-            &["CXX=\"\" names no program; unset it, or set it to a C++17 compiler"],
-        ),
-        (
-            "blank-host-cxx",
-            &[("HOST_CXX", "   "), ("CXX", "g++")],
-            &["HOST_CXX=\"   \" names no program"],
-        ),
         (
             "missing-compiler",
             &[("HOST_CXX", "no-such-c++")],
@@ -1417,10 +1540,34 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             "g++: error: unrecognized option '-fbogus'",
         ],
         ),
+        // A compiler for another machine: its object's header, or its
+        // refusal of the host's flag, names the variable to set instead.
         (
             "target-compiler",
             &[("CXX", "target-g++")],
-            &["compiling the C++ core with `target-g++` (from CXX=\"target-g++\") failed:\ntarget-g++: this compiler"],
+            &["error: `target-g++` (from CXX=\"target-g++\") builds 64-bit objects for aarch64-linux-gnu, not for \
+               this host, x86_64-unknown-linux-gnu, where the derive runs and links its objects; set HOST_CXX=... or \
+               CXX_x86_64-unknown-linux-gnu=... to a C++17 compiler for this host, such as HOST_CXX=c++"],
+        ),
+        (
+            "target-compiler-by-host-name",
+            &[("HOST_CXX", "target-g++"), ("CXX", "g++")],
+            &["`target-g++` (from HOST_CXX=\"target-g++\") builds 64-bit objects for aarch64-linux-gnu, not for this host, \
+               x86_64-unknown-linux-gnu, where the derive runs and links its objects; set HOST_CXX=... to a C++17 \
+               compiler for this host, such as HOST_CXX=c++"],
+        ),
+        (
+            "target-flag-refused",
+            &[("CXX_x86_64-unknown-linux-gnu", "arm-g++")],
+            &["`arm-g++` (from CXX_x86_64-unknown-linux-gnu=\"arm-g++\") builds for aarch64-linux-gnu (it refuses \
+               `-m64`, the flag for this host), not for this host, x86_64-unknown-linux-gnu, where the derive runs \
+               and links its objects; set CXX_x86_64-unknown-linux-gnu=... to a C++17 compiler"],
+        ),
+        // Compiling C++ as C mentions -std=c++17 without refusing it.
+        (
+            "cxx-compiling-c",
+            &[("CXX", "c-g++ -x c")],
+            &["compiling the C++ core with `c-g++` (from CXX=\"c-g++ -x c\") failed:\ncc1: warning"],
         ),
         (
             "cxxflags-cpp14",
@@ -1455,7 +1602,7 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         (
             "stdlib-with-a-space",
             &[("CXXSTDLIB", "std c++")],
-            &["CXXSTDLIB=\"std c++\" is not the name of a library: set it to one, such as stdc++ or c++, or to nothing"],
+            &["CXXSTDLIB=\"std c++\" is not the name of a library: set it to one, such as stdc++ or c++"],
         ),
         (
             "blank-stdlib",
@@ -1463,9 +1610,10 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             &["HOST_CXXSTDLIB=\"  \" is not the name of a library"],
         ),
         (
-            "stdlib-with-a-kind",
-            &[("CXXSTDLIB", "static=stdc++")],
-            &["CXXSTDLIB=\"static=stdc++\" is not the name of a library"],
+            "stdlib-of-an-unknown-kind",
+            &[("CXXSTDLIB", "whole=stdc++")],
+            &["CXXSTDLIB=\"whole=stdc++\" is not the name of a library: set it to one, such as stdc++ or c++, with \
+               a kind before it if need be (static=stdc++), or to nothing to link none"],
         ),
         (
             "opt-level",
@@ -1478,21 +1626,10 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             &["DEBUG=\"\" is neither of the values cargo gives (true, false)"],
         ),
     ];
-    let not_utf_8 = (
-        "not-utf-8",
-        "CXX_x86_64-unknown-linux-gnu=\"g\\xFFg\" is not valid UTF-8",
-    );
-    for (name, vars, fragments) in cases
-        .iter()
-        .copied()
-        .chain([(not_utf_8.0, &[][..], &[not_utf_8.1][..])])
-    {
+    for &(name, vars, fragments) in cases {
         let mut host = Host::unix(name);
         for (key, value) in vars {
             host.set(key, value);
-        }
-        if name == not_utf_8.0 {
-            host.set("CXX_x86_64-unknown-linux-gnu", OsString::from_vec(b"g\xffg".to_vec()));
         }
         let run = host.run();
         let stderr = run.stderr();
