@@ -67,11 +67,12 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     let mut cxx = lookup("CXX", host);
     if let Some(setting) = &cxx {
         // cc takes a CXX without a word for unset, at whichever name it is.
-        if next_word(&setting.value, &mut 0).is_none() {
-            warn(format_args!(
-                "{setting} names no program and is passed over, as cc passes it over: the compiler is the one \
-                 used when CXX is not set"
-            ));
+        if next_word(&setting.value, &mut 0, false).is_none() {
+            warn(&[
+                &setting.shown(),
+                " names no program and is passed over, as cc passes it over: the compiler is the one used when \
+                 CXX is not set",
+            ]);
             cxx = None;
         }
     }
@@ -117,7 +118,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     }
     if let Some(setting) = &flags {
         let mut at = 0;
-        while let Some(flag) = next_word(&setting.value, &mut at) {
+        while let Some(flag) = next_word(&setting.value, &mut at, false) {
             arg(&mut args, flag);
         }
     }
@@ -258,9 +259,12 @@ struct Setting {
     value: String,
 }
 
-impl fmt::Display for Setting {
-    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        write!(f, "{}={:?}", self.name, self.value)
+impl Setting {
+    fn shown(&self) -> String {
+        let mut shown = self.name.clone();
+        shown.push_str("=");
+        shown.push_str(&quoted(&self.value));
+        shown
     }
 }
 
@@ -269,57 +273,96 @@ impl fmt::Display for Setting {
 /// first that is set wins, even when empty. A value that is not UTF-8 is
 /// passed over, as cc passes it over, and said so. Every name is watched.
 fn lookup(var: &str, host: &str) -> Option<Setting> {
-    let mut underscored = String::new();
-    for c in host.chars() {
-        underscored.push(if c == '-' { '_' } else { c });
-    }
-    let names = [
-        format!("{var}_{host}"),
-        format!("{var}_{underscored}"),
-        format!("HOST_{var}"),
-        var.to_string(),
-    ];
     let mut found = None;
-    for name in &names {
+    let mut round = 0;
+    while round < 4 {
+        let mut name = String::from(if round == 2 { "HOST_" } else { "" });
+        name.push_str(var);
+        if round < 2 {
+            // The triple's dashes become underscores in the second name.
+            name.push_str("_");
+            let bytes = host.as_bytes();
+            let mut from = 0;
+            let mut at = 0;
+            while at < bytes.len() {
+                if round == 1 && bytes[at] == b'-' {
+                    name.push_str(&host[from..at]);
+                    name.push_str("_");
+                    from = at + 1;
+                }
+                at += 1;
+            }
+            name.push_str(&host[from..]);
+        }
+        round += 1;
         println!("cargo:rerun-if-env-changed={name}");
         if found.is_none() {
-            match env::var(name) {
-                Ok(value) => {
-                    found = Some(Setting {
-                        name: name.clone(),
-                        value,
-                    })
-                }
-                Err(env::VarError::NotPresent) => {}
-                Err(env::VarError::NotUnicode(raw)) => warn(format_args!(
-                    "{name}={raw:?} is not valid UTF-8 and is passed over, as cc passes it over"
-                )),
+            match var_text(&name) {
+                Ok(Some(value)) => found = Some(Setting { name, value }),
+                Ok(None) => {}
+                Err(raw) => warn(&[
+                    &name,
+                    "=",
+                    &raw,
+                    " is not valid UTF-8 and is passed over, as cc passes it over",
+                ]),
             }
         }
     }
     found
 }
 
-/// A variable's text; one that is not UTF-8 stops the build, naming it.
-fn text_var(name: &str) -> Option<String> {
+/// A variable's text, or the value that is not UTF-8, quoted.
+fn var_text(name: &str) -> Result<Option<String>, String> {
     match env::var(name) {
-        Ok(value) => Some(value),
-        Err(env::VarError::NotPresent) => None,
-        Err(env::VarError::NotUnicode(raw)) => fail(format_args!(
-            "{name}={raw:?} is not valid UTF-8; tandril reads it as text, as other native crates do"
-        )),
+        Ok(value) => Ok(Some(value)),
+        Err(env::VarError::NotPresent) => Ok(None),
+        Err(env::VarError::NotUnicode(raw)) => Err(quoted(&raw)),
     }
 }
 
+/// A variable's text; one that is not UTF-8 stops the build, naming it.
+fn text_var(name: &str) -> Option<String> {
+    match var_text(name) {
+        Ok(value) => value,
+        Err(raw) => fail(&[
+            name,
+            "=",
+            &raw,
+            " is not valid UTF-8; tandril reads it as text, as other native crates do",
+        ]),
+    }
+}
+
+/// Messages are written from pieces, each a text: one formatting site for
+/// them all, as each `format_args!` adds code to this file's compile.
+fn joined(pieces: &[&str]) -> String {
+    let mut text = String::new();
+    for piece in pieces {
+        text.push_str(piece);
+    }
+    text
+}
+
 /// A note on the build's output that cargo shows the user.
-fn warn(message: fmt::Arguments) {
-    println!("cargo:warning={message}");
+fn warn(pieces: &[&str]) {
+    println!("cargo:warning={}", joined(pieces));
+}
+
+/// `value` as `{:?}` shows it, quoted and escaped.
+fn quoted(value: &dyn fmt::Debug) -> String {
+    format!("{value:?}")
+}
+
+/// `value` as `{}` shows it.
+fn shown(value: &dyn fmt::Display) -> String {
+    value.to_string()
 }
 
 fn required(name: &str) -> String {
     match text_var(name) {
         Some(value) => value,
-        None => fail(format_args!("{name} is not set: build.rs runs under cargo")),
+        None => fail(&[name, " is not set: build.rs runs under cargo"]),
     }
 }
 
@@ -353,18 +396,24 @@ fn has(text: &str, part: &str) -> bool {
     false
 }
 
-/// The word of `text` at `*at` or after, split at ASCII whitespace only as
-/// cc splits flags (not at a vertical tab nor a no-break space), and `*at`
-/// moved past it: a loop, as `split_ascii_whitespace` would add its
-/// iterator chain to this file's compile.
-fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+/// The word of `text` at `*at` or after, and `*at` moved past it: split at
+/// ASCII whitespace only as cc splits flags (not at a vertical tab nor a
+/// no-break space), or with `unicode` at whatever `char::is_whitespace`
+/// takes, as cc splits `CXX` and `AR`. A loop over bytes, as
+/// `split_whitespace` and `split_ascii_whitespace` would add their iterator
+/// chains to this file's compile.
+fn next_word<'a>(text: &'a str, at: &mut usize, unicode: bool) -> Option<&'a str> {
     let bytes = text.as_bytes();
     let mut start = *at;
-    while start < bytes.len() && bytes[start].is_ascii_whitespace() {
-        start += 1;
+    loop {
+        let space = space_at(bytes, start, unicode);
+        if space == 0 {
+            break;
+        }
+        start += space;
     }
     let mut end = start;
-    while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
+    while end < bytes.len() && space_at(bytes, end, unicode) == 0 {
         end += 1;
     }
     *at = end;
@@ -373,6 +422,67 @@ fn next_word<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
     } else {
         Some(&text[start..end])
     }
+}
+
+/// The other characters that `char::is_whitespace` takes, in UTF-8: the
+/// vertical tab, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
+/// U+202F, U+205F and U+3000.
+const UNICODE_SPACES: &[&[u8]] = &[
+    b"\x0b",
+    b"\xc2\x85",
+    b"\xc2\xa0",
+    b"\xe1\x9a\x80",
+    b"\xe2\x80\x80",
+    b"\xe2\x80\x81",
+    b"\xe2\x80\x82",
+    b"\xe2\x80\x83",
+    b"\xe2\x80\x84",
+    b"\xe2\x80\x85",
+    b"\xe2\x80\x86",
+    b"\xe2\x80\x87",
+    b"\xe2\x80\x88",
+    b"\xe2\x80\x89",
+    b"\xe2\x80\x8a",
+    b"\xe2\x80\xa8",
+    b"\xe2\x80\xa9",
+    b"\xe2\x80\xaf",
+    b"\xe2\x81\x9f",
+    b"\xe3\x80\x80",
+];
+
+/// The length of the whitespace at `bytes[at]` (see `next_word`), 0 where
+/// there is none or at the end.
+fn space_at(bytes: &[u8], at: usize, unicode: bool) -> usize {
+    if at >= bytes.len() {
+        return 0;
+    }
+    if bytes[at].is_ascii_whitespace() {
+        return 1;
+    }
+    if unicode {
+        for space in UNICODE_SPACES {
+            if at + space.len() <= bytes.len() && starts(bytes, at, space) {
+                return space.len();
+            }
+        }
+    }
+    0
+}
+
+/// The line of `text` at `*at`, without its `\n`, and `*at` moved past it;
+/// none at the end. A line break ends a character, so the line is text.
+fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
+    let bytes = text.as_bytes();
+    let start = *at;
+    if start >= bytes.len() {
+        return None;
+    }
+    let mut end = start;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    *at = end + 1;
+    Some(&text[start..end])
 }
 
 /// `word` is in `words`: a loop, as `<[&str]>::contains` would add an
@@ -415,24 +525,24 @@ impl Tool {
     /// cache as the first word puts the second in its place. A relative
     /// path is taken from the package's folder, where cargo runs build.rs.
     fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
-        let mut tool = Tool::named(root.join(setting.value.as_str()), format!("from {setting}"));
+        let shown = setting.shown();
+        let mut tool = Tool::named(root.join(setting.value.as_str()), joined(&["from ", &shown]));
         if !setting.value.is_empty() && tool.program.exists() {
             return tool;
         }
-        let mut words = setting.value.split_whitespace();
-        let first = match words.next() {
+        let mut at = 0;
+        let first = match next_word(&setting.value, &mut at, true) {
             Some(first) => first,
-            None if compiler => fail(format_args!(
-                "{setting} names no program; unset it, or set it to a C++17 compiler (a compiler cache and \
-                 arguments may come with it, as in `ccache g++ -m64`)"
-            )),
-            None => fail(format_args!(
-                "{setting} names no program; unset it, or set it to an archiver"
-            )),
+            None if compiler => fail(&[
+                &shown,
+                " names no program; unset it, or set it to a C++17 compiler (a compiler cache and arguments may \
+                 come with it, as in `ccache g++ -m64`)",
+            ]),
+            None => fail(&[&shown, " names no program; unset it, or set it to an archiver"]),
         };
         tool.program = program_path(first, root);
         if compiler && is_cache(first, CACHES) {
-            if let Some(second) = words.next() {
+            if let Some(second) = next_word(&setting.value, &mut at, true) {
                 tool.wrapper = Some(tool.program);
                 tool.program = program_path(second, root);
             }
@@ -440,7 +550,7 @@ impl Tool {
         if compiler && tool.wrapper.is_none() {
             tool.wrap_in_rustc_wrapper();
         }
-        for word in words {
+        while let Some(word) = next_word(&setting.value, &mut at, true) {
             arg(&mut tool.args, word);
         }
         tool
@@ -469,7 +579,7 @@ impl Tool {
         if let Ok(wrapper) = env::var("RUSTC_WRAPPER") {
             if is_cache(&wrapper, RUSTC_CACHES) {
                 self.origin.push_str(", through RUSTC_WRAPPER=");
-                self.origin.push_str(&format!("{wrapper:?}"));
+                self.origin.push_str(&quoted(&wrapper));
                 self.wrapper = Some(PathBuf::from(wrapper));
             }
         }
@@ -496,18 +606,19 @@ impl Tool {
     }
 }
 
-impl fmt::Display for Tool {
-    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
-        match &self.wrapper {
-            Some(wrapper) => write!(
-                f,
-                "`{} {}` ({})",
-                wrapper.display(),
-                self.program.display(),
-                self.origin
-            ),
-            None => write!(f, "`{}` ({})", self.program.display(), self.origin),
+impl Tool {
+    /// `` `cache program` (origin) `` for messages.
+    fn shown(&self) -> String {
+        let mut shown = String::from("`");
+        if let Some(wrapper) = &self.wrapper {
+            shown.push_str(&wrapper.to_string_lossy());
+            shown.push_str(" ");
         }
+        shown.push_str(&self.program.to_string_lossy());
+        shown.push_str("` (");
+        shown.push_str(&self.origin);
+        shown.push_str(")");
+        shown
     }
 }
 
@@ -672,7 +783,7 @@ const GNU_TARGET_FLAGS: &[(&str, &str)] = &[
 /// Whether every test of a `GNU_TARGET_FLAGS` rule holds for `host`.
 fn holds(host: &str, tests: &str) -> bool {
     let mut at = 0;
-    while let Some(test) = next_word(tests, &mut at) {
+    while let Some(test) = next_word(tests, &mut at, false) {
         let wanted = test.as_bytes()[0] != b'!';
         let test = if wanted { test } else { &test[1..] };
         let part = &test[1..];
@@ -697,7 +808,7 @@ fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Pat
         for (tests, flags) in GNU_TARGET_FLAGS {
             if holds(host, tests) {
                 let mut at = 0;
-                while let Some(flag) = next_word(flags, &mut at) {
+                while let Some(flag) = next_word(flags, &mut at, false) {
                     arg(args, flag);
                 }
             }
@@ -830,26 +941,43 @@ impl ForHost<'_> {
         arg(&mut dump, "-dumpmachine");
         if let Ok(out) = self.compiler.command(self.root, &dump).output() {
             let text = String::from_utf8_lossy(&out.stdout);
-            if let (true, Some(word)) = (out.status.success(), next_word(&text, &mut 0)) {
-                machine = word.to_string();
+            if out.status.success() {
+                if let Some(word) = next_word(&text, &mut 0, false) {
+                    machine = word.to_string();
+                }
             }
         }
-        let (first, or) = match self.cxx {
-            Some(setting) if setting.name.as_str() != "CXX" => (setting.name.as_str(), ""),
-            _ => ("HOST_CXX", " or CXX_"),
+        // A per-target or HOST_ name is the one to fix; for CXX itself, the
+        // names read before it.
+        let (first, or, then) = match self.cxx {
+            Some(setting) if setting.name != "CXX" => (setting.name.as_str(), "", ""),
+            _ => ("HOST_CXX", " or CXX_", host),
         };
-        let (then, dots) = if or.is_empty() { ("", "") } else { (host, "=...") };
         let (refuses, closes) = if flag.is_empty() {
             ("", "")
         } else {
             (" (it refuses `", "`, the flag for this host)")
         };
-        fail(format_args!(
-            "{} builds {bits}{machine}{refuses}{flag}{closes}, not for this host, {host}, where the derive runs and \
-             links its objects; set {first}=...{or}{then}{dots} to a C++17 compiler for this host, such as \
-             {first}=c++ (cc-based crates read it before CXX as well)",
-            self.compiler
-        ))
+        fail(&[
+            &self.compiler.shown(),
+            " builds ",
+            bits,
+            &machine,
+            refuses,
+            flag,
+            closes,
+            ", not for this host, ",
+            host,
+            ", where the derive runs and links its objects; set ",
+            first,
+            "=...",
+            or,
+            then,
+            if or.is_empty() { "" } else { "=..." },
+            " to a C++17 compiler for this host, such as ",
+            first,
+            "=c++ (cc-based crates read it before CXX as well)",
+        ])
     }
 }
 
@@ -858,16 +986,8 @@ impl ForHost<'_> {
 /// cl.exe's "unknown option".
 fn refuses(text: &str, flag: &str) -> bool {
     const REFUSALS: &[&str] = &["unrecognized", "unknown", "invalid value", "unsupported", "bad value"];
-    let bytes = text.as_bytes();
-    let mut start = 0;
-    while start < bytes.len() {
-        let mut end = start;
-        while end < bytes.len() && bytes[end] != b'\n' {
-            end += 1;
-        }
-        // A line break ends a character, so the line is text.
-        let line = &text[start..end];
-        start = end + 1;
+    let mut at = 0;
+    while let Some(line) = next_line(text, &mut at) {
         if has(line, flag) {
             for refusal in REFUSALS {
                 if has(line, refusal) {
@@ -891,9 +1011,11 @@ fn opt_level() -> &'static str {
             return known;
         }
     }
-    fail(format_args!(
-        "OPT_LEVEL={level:?} is none of the levels cargo gives (0, 1, 2, 3, s, z)"
-    ))
+    fail(&[
+        "OPT_LEVEL=",
+        &quoted(&level),
+        " is none of the levels cargo gives (0, 1, 2, 3, s, z)",
+    ])
 }
 
 /// Whether the profile asks for debug information.
@@ -902,9 +1024,11 @@ fn debug() -> bool {
         None => false,
         Some(value) if value == "false" => false,
         Some(value) if value == "true" => true,
-        Some(other) => fail(format_args!(
-            "DEBUG={other:?} is neither of the values cargo gives (true, false)"
-        )),
+        Some(other) => fail(&[
+            "DEBUG=",
+            &quoted(&other),
+            " is neither of the values cargo gives (true, false)",
+        ]),
     }
 }
 
@@ -919,7 +1043,7 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
     const PREFIXES: &[&str] = &["-std=", "--std=", "/std:", "-std:"];
     let mut last = ("", "");
     let mut at = 0;
-    while let Some(flag) = next_word(&setting.value, &mut at) {
+    while let Some(flag) = next_word(&setting.value, &mut at, false) {
         if flag == "-ansi" {
             last = (flag, "c++98");
         }
@@ -937,11 +1061,16 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
     } else {
         ""
     };
-    fail(format_args!(
-        "tandril's core is C++17, and {setting} turns C++17 off with `{}`, which comes after the build's `{}`; \
-         remove it{hint}",
-        last.0, dialect.std17
-    ));
+    fail(&[
+        "tandril's core is C++17, and ",
+        &setting.shown(),
+        " turns C++17 off with `",
+        last.0,
+        "`, which comes after the build's `",
+        dialect.std17,
+        "`; remove it",
+        hint,
+    ]);
 }
 
 /// Runs the compile; a compiler that cannot run or lacks C++17 gets the
@@ -955,14 +1084,18 @@ fn compile(
     flags: Option<&Setting>,
     target: (&[OsString], (usize, usize)),
 ) {
-    let compiler = for_host.compiler;
+    let compiler = for_host.compiler.shown();
     let output = match cxx.output() {
         Ok(output) => output,
-        Err(e) => fail(format_args!(
-            "tandril needs a C++17 compiler to build its core, and {compiler} could not be run ({e}); \
-             install one ({}) or set CXX to one",
-            dialect.compilers
-        )),
+        Err(e) => fail(&[
+            "tandril needs a C++17 compiler to build its core, and ",
+            &compiler,
+            " could not be run (",
+            &shown(&e),
+            "); install one (",
+            dialect.compilers,
+            ") or set CXX to one",
+        ]),
     };
     if output.status.success() {
         return;
@@ -980,18 +1113,20 @@ fn compile(
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag says so.
     if has(&text, "tandril-needs-cpp17") || refuses(&text, dialect.std17) {
-        fail(format_args!(
-            "tandril needs a C++17 compiler to build its core, and {compiler} does not accept C++17; \
-             set CXX to one ({}):\n{text}",
-            dialect.compilers
-        ));
+        fail(&[
+            "tandril needs a C++17 compiler to build its core, and ",
+            &compiler,
+            " does not accept C++17; set CXX to one (",
+            dialect.compilers,
+            "):\n",
+            &text,
+        ]);
     }
-    match flags {
-        Some(flags) => fail(format_args!(
-            "compiling the C++ core with {compiler}, with {flags} failed:\n{text}"
-        )),
-        None => fail(format_args!("compiling the C++ core with {compiler} failed:\n{text}")),
-    }
+    let flags = match flags {
+        Some(flags) => joined(&[", with ", &flags.shown()]),
+        None => String::new(),
+    };
+    fail(&["compiling the C++ core with ", &compiler, &flags, " failed:\n", &text]);
 }
 
 /// What a tool said: cl.exe and lib.exe write their diagnostics to standard
@@ -1005,14 +1140,19 @@ fn diagnostics(output: &std::process::Output) -> String {
 fn run_archiver(archiver: &Tool, mut archive: Command) {
     match archive.output() {
         Ok(o) if o.status.success() => {}
-        Ok(o) => fail(format_args!(
-            "{archiver} could not archive the core: {}:\n{}",
-            o.status,
-            diagnostics(&o)
-        )),
-        Err(e) => fail(format_args!(
-            "{archiver} could not archive the core: it could not be run ({e})"
-        )),
+        Ok(o) => fail(&[
+            &archiver.shown(),
+            " could not archive the core: ",
+            &shown(&o.status),
+            ":\n",
+            &diagnostics(&o),
+        ]),
+        Err(e) => fail(&[
+            &archiver.shown(),
+            " could not archive the core: it could not be run (",
+            &shown(&e),
+            ")",
+        ]),
     }
 }
 
@@ -1028,24 +1168,28 @@ fn cxx_stdlib(host: &str) -> Option<String> {
             return None;
         }
         let mut at = 0;
-        let value = next_word(&setting.value, &mut at).unwrap_or_default();
+        let value = match next_word(&setting.value, &mut at, false) {
+            Some(value) => value,
+            None => "",
+        };
         let mut name = value;
         for kind in KINDS {
             if let Some(rest) = value.strip_prefix(*kind) {
                 name = rest;
             }
         }
-        let mut good = !name.is_empty() && next_word(&setting.value, &mut at).is_none();
-        for c in name.chars() {
-            if !c.is_ascii_alphanumeric() && !matches!(c, '_' | '-' | '.' | '+') {
+        let mut good = !name.is_empty() && next_word(&setting.value, &mut at, false).is_none();
+        for &b in name.as_bytes() {
+            if !b.is_ascii_alphanumeric() && b != b'_' && b != b'-' && b != b'.' && b != b'+' {
                 good = false;
             }
         }
         if !good {
-            fail(format_args!(
-                "{setting} is not the name of a library: set it to one, such as stdc++ or c++, with a kind before \
-                 it if need be (static=stdc++), or to nothing to link none"
-            ));
+            fail(&[
+                &setting.shown(),
+                " is not the name of a library: set it to one, such as stdc++ or c++, with a kind before it if need \
+                 be (static=stdc++), or to nothing to link none",
+            ]);
         }
         let mut link = String::from(if name.len() == value.len() { "dylib=" } else { "" });
         link.push_str(value);
@@ -1064,8 +1208,8 @@ fn cxx_stdlib(host: &str) -> Option<String> {
     Some(name.to_string())
 }
 
-fn fail(message: fmt::Arguments) -> ! {
-    eprintln!("error: {message}");
+fn fail(pieces: &[&str]) -> ! {
+    eprintln!("error: {}", joined(pieces));
     std::process::exit(1);
 }
 
@@ -1084,15 +1228,11 @@ mod msvc {
 
     impl Toolset {
         pub fn find(_: &str) -> Toolset {
-            super::fail(format_args!(
-                "the MSVC target environment is built only on a Windows host"
-            ));
+            super::fail(&["the MSVC target environment is built only on a Windows host"]);
         }
 
         pub fn tool(&self, _: &str) -> super::Tool {
-            super::fail(format_args!(
-                "the MSVC target environment is built only on a Windows host"
-            ));
+            super::fail(&["the MSVC target environment is built only on a Windows host"]);
         }
     }
 

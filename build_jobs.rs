@@ -54,9 +54,9 @@ pub fn borrow_slot() -> Option<Slot> {
     }
     // Both ends, checked to be one pipe, before the slot is taken: stale
     // flags may name descriptors that are something else by now.
-    let mut reader = open_pipe(&read_path, false)?;
-    let writer = open_pipe(&write_path, true)?;
-    if !same_file(&reader, &writer) {
+    let (mut reader, read_end) = open_pipe(&read_path, false)?;
+    let (writer, write_end) = open_pipe(&write_path, true)?;
+    if read_end != write_end {
         return None;
     }
     let mut token = [0u8];
@@ -81,9 +81,10 @@ fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
     let mut older = "";
     let bytes = flags.as_bytes();
     let mut start = 0;
-    for end in 0..=bytes.len() {
-        if end < bytes.len() && bytes[end] != b' ' {
-            continue;
+    while start <= bytes.len() {
+        let mut end = start;
+        while end < bytes.len() && bytes[end] != b' ' {
+            end += 1;
         }
         let word = &flags[start..end];
         start = end + 1;
@@ -102,13 +103,16 @@ fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
         return !path.is_empty();
     }
     // Two descriptor numbers and a comma.
+    let digits = auth.as_bytes();
     let mut comma = 0;
-    for (i, &b) in auth.as_bytes().iter().enumerate() {
-        if b == b',' && comma == 0 && i > 0 {
+    let mut i = 0;
+    while i < digits.len() {
+        if digits[i] == b',' && comma == 0 && i > 0 {
             comma = i;
-        } else if !b.is_ascii_digit() {
+        } else if !digits[i].is_ascii_digit() {
             return false;
         }
+        i += 1;
     }
     if comma == 0 || comma + 1 == auth.len() {
         return false;
@@ -120,10 +124,11 @@ fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
     true
 }
 
-/// Opens a pipe end non-blocking; anything that is not a pipe is refused.
+/// Opens a pipe end non-blocking, with the device and inode that tell
+/// whether two ends are one pipe; anything that is not a pipe is refused.
 #[cfg(target_os = "linux")]
-fn open_pipe(path: &str, write: bool) -> Option<File> {
-    use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+fn open_pipe(path: &str, write: bool) -> Option<(File, (u64, u64))> {
+    use std::os::unix::fs::{FileTypeExt, MetadataExt, OpenOptionsExt};
     // O_NONBLOCK on the architectures `borrow_slot` allows.
     const O_NONBLOCK: i32 = 0o4000;
     let file = match std::fs::OpenOptions::new()
@@ -136,16 +141,7 @@ fn open_pipe(path: &str, write: bool) -> Option<File> {
         Err(_) => return None,
     };
     match file.metadata() {
-        Ok(meta) if meta.file_type().is_fifo() => Some(file),
+        Ok(meta) if meta.file_type().is_fifo() => Some((file, (meta.dev(), meta.ino()))),
         _ => None,
-    }
-}
-
-#[cfg(target_os = "linux")]
-fn same_file(a: &File, b: &File) -> bool {
-    use std::os::unix::fs::MetadataExt;
-    match (a.metadata(), b.metadata()) {
-        (Ok(a), Ok(b)) => a.dev() == b.dev() && a.ino() == b.ino(),
-        _ => false,
     }
 }

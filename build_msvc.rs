@@ -6,7 +6,7 @@
 //! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
 //! simulation in tests/build_script.rs.
 
-use super::{fail, has, Tool};
+use super::{fail, has, joined, next_line, quoted, shown, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -30,13 +30,17 @@ impl Toolset {
     pub fn find(wanted: &str) -> Toolset {
         match Toolset::search() {
             Ok(toolset) => toolset,
-            Err(why) => fail(format_args!(
-                "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no {wanted}: \
-                 {why}. Build from the {}, install the Desktop development with C++ workload of Visual Studio or \
-                 its Build Tools, or set CXX and AR to a compiler and an archiver that take cl.exe's and lib.exe's \
-                 options (such as clang-cl and llvm-lib)",
-                prompt_for(tool_hosts()[0], &target_arch())
-            )),
+            Err(why) => fail(&[
+                "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no ",
+                wanted,
+                ": ",
+                &why,
+                ". Build from the ",
+                &prompt_for(tool_hosts()[0], &target_arch()),
+                ", install the Desktop development with C++ workload of Visual Studio or its Build Tools, or set \
+                 CXX and AR to a compiler and an archiver that take cl.exe's and lib.exe's options (such as \
+                 clang-cl and llvm-lib)",
+            ]),
         }
     }
 
@@ -45,16 +49,31 @@ impl Toolset {
     /// that builds for the host, else Visual Studio's tools for the host.
     fn search() -> Result<Toolset, String> {
         let arch = target_arch();
-        let on_path = env::split_paths(&env::var_os("PATH").unwrap_or_default()).find(|d| d.join("cl.exe").is_file());
+        let path = match env::var_os("PATH") {
+            Some(path) => path,
+            None => OsString::new(),
+        };
+        let mut on_path = None;
+        for dir in env::split_paths(&path) {
+            if dir.join("cl.exe").is_file() {
+                on_path = Some(dir);
+                break;
+            }
+        }
         let in_prompt = env::var_os("VCINSTALLDIR").is_some()
             || env::var_os("VSINSTALLDIR").is_some()
             || env::var_os("INCLUDE").is_some();
         let why = match on_path {
             Some(bin) if in_prompt => match prompt_arch(&bin) {
-                Some((theirs, known_by)) if theirs != arch => format!(
-                    "{} on the PATH builds for {theirs} ({known_by}), not for this host's {arch}",
-                    bin.join("cl.exe").display()
-                ),
+                Some((theirs, known_by)) if theirs != arch => joined(&[
+                    &bin.join("cl.exe").to_string_lossy(),
+                    " on the PATH builds for ",
+                    &theirs,
+                    " (",
+                    &known_by,
+                    "), not for this host's ",
+                    &arch,
+                ]),
                 _ => {
                     return Ok(Toolset {
                         bin,
@@ -65,21 +84,25 @@ impl Toolset {
                     })
                 }
             },
-            Some(bin) => format!(
-                "{} is on the PATH outside a developer prompt (VCINSTALLDIR, VSINSTALLDIR and INCLUDE are not set)",
-                bin.join("cl.exe").display()
-            ),
-            None => "there is no cl.exe on the PATH".into(),
+            Some(bin) => joined(&[
+                &bin.join("cl.exe").to_string_lossy(),
+                " is on the PATH outside a developer prompt (VCINSTALLDIR, VSINSTALLDIR and INCLUDE are not set)",
+            ]),
+            None => String::from("there is no cl.exe on the PATH"),
         };
         // The prompt's own Visual Studio comes first: the user chose it. Its
         // trailing `\` goes, as vswhere.exe names it without.
-        let own = match env::var_os("VSINSTALLDIR").filter(|dir| !dir.is_empty()) {
-            Some(dir) => Some(Path::new(&dir).components().as_path().to_path_buf()),
-            None => match env::var_os("VCINSTALLDIR") {
-                Some(vc) => Path::new(&vc).parent().map(Path::to_path_buf),
-                None => None,
-            },
-        };
+        let mut own = None;
+        match env::var_os("VSINSTALLDIR") {
+            Some(dir) if !dir.is_empty() => own = Some(Path::new(&dir).components().as_path().to_path_buf()),
+            _ => {
+                if let Some(vc) = env::var_os("VCINSTALLDIR") {
+                    if let Some(parent) = Path::new(&vc).parent() {
+                        own = Some(parent.to_path_buf());
+                    }
+                }
+            }
+        }
         visual_studio(own, &arch, why)
     }
 
@@ -113,7 +136,10 @@ impl Toolset {
 /// host, as with cc, and that toolset serves AR; where none is found, it
 /// runs in the process's own.
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
-    let name = compiler.program.file_name().unwrap_or_default().to_string_lossy();
+    let name = match compiler.program.file_name() {
+        Some(name) => name.to_string_lossy(),
+        None => return,
+    };
     let mut cl_mode = has(&name, "clang-cl");
     for arg in &compiler.args {
         cl_mode = cl_mode || (has(&name, "clang") && arg == "--driver-mode=cl");
@@ -131,41 +157,61 @@ pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
 /// the prompt's `VSCMD_ARG_TGT_ARCH`, else the folder, as Visual Studio
 /// names them (`x64`, `Hostx64\x86`, `amd64_x86`); `None` when neither says.
 fn prompt_arch(bin: &Path) -> Option<(String, String)> {
-    if let Some(arch) = env::var("VSCMD_ARG_TGT_ARCH").ok().filter(|a| !a.trim().is_empty()) {
-        return Some((arch.trim().to_ascii_lowercase(), format!("VSCMD_ARG_TGT_ARCH={arch:?}")));
+    if let Ok(arch) = env::var("VSCMD_ARG_TGT_ARCH") {
+        if !arch.trim().is_empty() {
+            return Some((
+                arch.trim().to_ascii_lowercase(),
+                joined(&["VSCMD_ARG_TGT_ARCH=", &quoted(&arch)]),
+            ));
+        }
     }
     let folder = bin.file_name()?.to_str()?;
-    let arch = match folder.rsplit('_').next()?.to_ascii_lowercase().as_str() {
+    // The part after the last `_`: `amd64_x86` builds for x86.
+    let bytes = folder.as_bytes();
+    let mut last = bytes.len();
+    while last > 0 && bytes[last - 1] != b'_' {
+        last -= 1;
+    }
+    let arch = match folder[last..].to_ascii_lowercase().as_str() {
         "x64" | "amd64" => "x64",
         "x86" => "x86",
         "arm64" => "arm64",
         "arm" => "arm",
         _ => return None,
     };
-    Some((arch.to_string(), format!("by its folder, {folder}")))
+    Some((String::from(arch), joined(&["by its folder, ", folder])))
+}
+
+/// An architecture as the prompts' names spell it: `ARM64`, `x64`.
+fn upper(arch: &str) -> String {
+    if arch.starts_with("arm") {
+        arch.to_ascii_uppercase()
+    } else {
+        String::from(arch)
+    }
 }
 
 /// The prompt that sets up tools running on `machine` for `target`, with
 /// the `vcvarsall.bat` argument that does the same.
 fn prompt_for(machine: &str, target: &str) -> String {
-    let upper = |arch: &str| {
-        if arch.starts_with("arm") {
-            arch.to_ascii_uppercase()
-        } else {
-            arch.to_string()
-        }
-    };
     if machine == target {
-        format!(
-            "{} Native Tools Command Prompt for VS (`vcvarsall.bat {target}`)",
-            upper(target)
-        )
+        joined(&[
+            &upper(target),
+            " Native Tools Command Prompt for VS (`vcvarsall.bat ",
+            target,
+            "`)",
+        ])
     } else {
-        format!(
-            "{}_{} Cross Tools Command Prompt for VS (`vcvarsall.bat {machine}_{target}`)",
-            upper(machine),
-            upper(target)
-        )
+        joined(&[
+            &upper(machine),
+            "_",
+            &upper(target),
+            " Cross Tools Command Prompt for VS (`vcvarsall.bat ",
+            machine,
+            "_",
+            target,
+            "`)",
+        ])
     }
 }
 
@@ -173,14 +219,19 @@ fn prompt_for(machine: &str, target: &str) -> String {
 /// vswhere.exe reports with the C++ tools for `arch`, newest first, with the
 /// newest SDK; else `why`, with why each was passed over.
 fn visual_studio(own: Option<PathBuf>, arch: &str, mut why: String) -> Result<Toolset, String> {
-    let program_files = env::var_os("ProgramFiles(x86)")
-        .or_else(|| env::var_os("ProgramFiles"))
-        .map_or_else(|| PathBuf::from(r"C:\Program Files (x86)"), PathBuf::from);
-    let mut origin = match own {
-        Some(_) => "of the developer prompt's Visual Studio",
-        None => "found through vswhere.exe",
+    let program_files = match env::var_os("ProgramFiles(x86)") {
+        Some(dir) => PathBuf::from(dir),
+        None => match env::var_os("ProgramFiles") {
+            Some(dir) => PathBuf::from(dir),
+            None => PathBuf::from(r"C:\Program Files (x86)"),
+        },
     };
-    let mut installs: Vec<PathBuf> = own.into_iter().collect();
+    let mut origin = "found through vswhere.exe";
+    let mut installs = Vec::new();
+    if let Some(own) = own {
+        origin = "of the developer prompt's Visual Studio";
+        installs.push(own);
+    }
     why.push_str(" (as in a Developer Command Prompt)");
     if let Err(e) = instances(&program_files, arch, &mut installs) {
         note(&mut why, &e);
@@ -210,6 +261,18 @@ fn note(why: &mut String, reason: &str) {
     }
 }
 
+/// `program` run with `args`: whether it succeeded and its standard output,
+/// or why it could not be run.
+fn output(program: &Path, args: &[&str]) -> Result<(bool, String), String> {
+    match Command::new(program).args(args).output() {
+        Ok(out) => Ok((
+            out.status.success(),
+            String::from_utf8_lossy(&out.stdout).into_owned(),
+        )),
+        Err(e) => Err(shown(&e)),
+    }
+}
+
 /// Adds what vswhere.exe reports to `installs`, after those already there,
 /// newest first by the tools version each defaults to: vswhere lists them
 /// in no set order.
@@ -218,33 +281,33 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         .join("Microsoft Visual Studio")
         .join("Installer")
         .join("vswhere.exe");
-    let component = format!(
-        "Microsoft.VisualStudio.Component.VC.Tools.{}",
-        if arch == "arm64" { "ARM64" } else { "x86.x64" }
-    );
-    let output = Command::new(&vswhere)
-        .args([
-            "-products",
-            "*",
-            "-requires",
-            &component,
-            "-property",
-            "installationPath",
-        ])
-        .output()
-        .map_err(|e| format!("{} could not be run ({e})", vswhere.display()))?;
-    let stdout = String::from_utf8_lossy(&output.stdout);
+    let component = joined(&[
+        "Microsoft.VisualStudio.Component.VC.Tools.",
+        if arch == "arm64" { "ARM64" } else { "x86.x64" },
+    ]);
+    let args = ["-products", "*", "-requires", &component, "-property", "installationPath"];
+    let (success, stdout) = match output(&vswhere, &args) {
+        Ok(ran) => ran,
+        Err(e) => return Err(joined(&[&vswhere.to_string_lossy(), " could not be run (", &e, ")"])),
+    };
     let first = installs.len();
     let mut reported = false;
     let mut versions = Vec::new();
-    for line in stdout.lines() {
+    let mut at = 0;
+    while let Some(line) = next_line(&stdout, &mut at) {
         if line.trim().is_empty() {
             continue;
         }
         let install = PathBuf::from(line.trim());
         reported = true;
-        let text = fs::read_to_string(default_version(&install)).unwrap_or_default();
-        versions.push(version(text.trim()).unwrap_or(0));
+        let text = match fs::read_to_string(default_version(&install)) {
+            Ok(text) => text,
+            Err(_) => String::new(),
+        };
+        versions.push(match version(text.trim()) {
+            Some(version) => version,
+            None => 0,
+        });
         installs.push(install);
         let mut at = versions.len() - 1;
         while at > 0 && versions[at] > versions[at - 1] {
@@ -253,11 +316,13 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
             at -= 1;
         }
     }
-    if !output.status.success() || !reported {
-        return Err(format!(
-            "{} reports no Visual Studio with the C++ tools ({component})",
-            vswhere.display()
-        ));
+    if !success || !reported {
+        return Err(joined(&[
+            &vswhere.to_string_lossy(),
+            " reports no Visual Studio with the C++ tools (",
+            &component,
+            ")",
+        ]));
     }
     Ok(())
 }
@@ -270,16 +335,24 @@ fn default_version(install: &Path) -> PathBuf {
         .join("Microsoft.VCToolsVersion.default.txt")
 }
 
+/// The folder of the tools that run on `host` and build for `target`.
+fn host_bin(msvc: &Path, host: &str, target: &str) -> PathBuf {
+    msvc.join("bin").join(joined(&["Host", host])).join(target)
+}
+
 /// The default tools version's folder in `install`, the folder of its
 /// cl.exe for `arch` that runs on this machine, and the architecture that
 /// runs on.
 fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static str), String> {
     let default = default_version(install);
-    let version = fs::read_to_string(&default).map_err(|e| format!("{} could not be read ({e})", default.display()))?;
+    let version = match fs::read_to_string(&default) {
+        Ok(version) => version,
+        Err(e) => return Err(joined(&[&default.to_string_lossy(), " could not be read (", &shown(&e), ")"])),
+    };
     let msvc = install.join("VC").join("Tools").join("MSVC").join(version.trim());
     let mut missing = String::new();
     for host in tool_hosts() {
-        let bin = msvc.join("bin").join(format!("Host{host}")).join(arch);
+        let bin = host_bin(&msvc, host, arch);
         let cl = bin.join("cl.exe");
         if cl.is_file() {
             return Ok((msvc, bin, host));
@@ -289,7 +362,7 @@ fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static st
         }
         missing.push_str(&cl.to_string_lossy());
     }
-    Err(format!("Visual Studio at {} has no {missing}", install.display()))
+    Err(joined(&["Visual Studio at ", &install.to_string_lossy(), " has no ", &missing]))
 }
 
 /// The toolset of `bin` with the environment a developer prompt gives it:
@@ -307,14 +380,22 @@ fn with_sdk(
     let kits = kits_root(program_files);
     let sdk = match newest_sdk(&kits.join("Include")) {
         Some(sdk) => sdk,
-        None => return Err(format!("there is no Windows 10 or 11 SDK under {}", kits.display())),
+        None => {
+            return Err(joined(&[
+                "there is no Windows 10 or 11 SDK under ",
+                &kits.to_string_lossy(),
+            ]))
+        }
     };
-    let sdk_lib = kits.join("Lib").join(sdk.file_name().unwrap_or_default());
+    let mut sdk_lib = kits.join("Lib");
+    if let Some(name) = sdk.file_name() {
+        sdk_lib.push(name);
+    }
     // INCLUDE and LIB are Windows lists, so `;` separates them on every
     // host: a build on another host is a simulation of this one.
     let mut include = OsString::from(msvc.join("include"));
     let mut lib = OsString::from(msvc.join("lib").join(arch));
-    for part in ["ucrt", "um", "shared"] {
+    for &part in &["ucrt", "um", "shared"] {
         include.push(";");
         include.push(sdk.join(part));
         if part != "shared" {
@@ -326,11 +407,13 @@ fn with_sdk(
     let mut path = OsString::from(&bin);
     if host != arch {
         path.push(separator);
-        path.push(msvc.join("bin").join(format!("Host{host}")).join(host));
+        path.push(host_bin(msvc, host, host));
     }
-    if let Some(rest) = env::var_os("PATH").filter(|p| !p.is_empty()) {
-        path.push(separator);
-        path.push(rest);
+    if let Some(rest) = env::var_os("PATH") {
+        if !rest.is_empty() {
+            path.push(separator);
+            path.push(rest);
+        }
     }
     Ok(Toolset {
         bin,
@@ -347,8 +430,14 @@ fn with_sdk(
 /// releases of VS 2022).
 fn tool_hosts() -> &'static [&'static str] {
     // A 32-bit process on 64-bit Windows sees the machine's in the first.
-    let arch = env::var("PROCESSOR_ARCHITEW6432").or_else(|_| env::var("PROCESSOR_ARCHITECTURE"));
-    match arch.unwrap_or_default().to_ascii_uppercase().as_str() {
+    let arch = match env::var("PROCESSOR_ARCHITEW6432") {
+        Ok(arch) => arch,
+        Err(_) => match env::var("PROCESSOR_ARCHITECTURE") {
+            Ok(arch) => arch,
+            Err(_) => String::new(),
+        },
+    };
+    match arch.to_ascii_uppercase().as_str() {
         "X86" => &["x86"],
         "ARM64" => &["arm64", "x86"],
         _ => &["x64"],
@@ -357,10 +446,14 @@ fn tool_hosts() -> &'static [&'static str] {
 
 /// The architecture the derive is built for, as Visual Studio names it.
 fn target_arch() -> String {
-    match env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default().as_str() {
-        "x86_64" => "x64".into(),
-        "aarch64" => "arm64".into(),
-        other => other.into(),
+    let arch = match env::var("CARGO_CFG_TARGET_ARCH") {
+        Ok(arch) => arch,
+        Err(_) => String::new(),
+    };
+    match arch.as_str() {
+        "x86_64" => String::from("x64"),
+        "aarch64" => String::from("arm64"),
+        _ => arch,
     }
 }
 
@@ -368,17 +461,17 @@ fn target_arch() -> String {
 /// installer records it, else its default place.
 fn kits_root(program_files: &Path) -> PathBuf {
     let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
-    if let Ok(out) = Command::new("reg")
-        .args(["query", key, "/v", "KitsRoot10", "/reg:32"])
-        .output()
-    {
-        let stdout = String::from_utf8_lossy(&out.stdout);
-        let value = stdout.lines().find_map(|line| match line.trim().split_once("REG_SZ") {
-            Some((name, value)) if out.status.success() && name.trim() == "KitsRoot10" => Some(value.trim()),
-            _ => None,
-        });
-        if let Some(value) = value.filter(|v| !v.is_empty()) {
-            return PathBuf::from(value);
+    if let Ok((true, stdout)) = output(Path::new("reg"), &["query", key, "/v", "KitsRoot10", "/reg:32"]) {
+        let mut at = 0;
+        while let Some(line) = next_line(&stdout, &mut at) {
+            if let Some((name, value)) = line.trim().split_once("REG_SZ") {
+                if name.trim() == "KitsRoot10" {
+                    if !value.trim().is_empty() {
+                        return PathBuf::from(value.trim());
+                    }
+                    break;
+                }
+            }
         }
     }
     program_files.join("Windows Kits").join("10")
@@ -393,26 +486,57 @@ fn newest_sdk(include: &Path) -> Option<PathBuf> {
             Ok(entry) => entry.path(),
             Err(_) => continue,
         };
-        let v = match path.file_name().and_then(|n| n.to_str()).and_then(version) {
-            Some(v) if v >> 48 == 10 && v > newest.0 && path.join("ucrt").is_dir() => v,
-            _ => continue,
+        let v = match path.file_name() {
+            Some(name) => match name.to_str() {
+                Some(name) => version(name),
+                None => None,
+            },
+            None => None,
         };
-        newest = (v, Some(path));
+        match v {
+            Some(v) if v >> 48 == 10 && v > newest.0 && path.join("ucrt").is_dir() => newest = (v, Some(path)),
+            _ => {}
+        }
     }
     newest.1
 }
 
 /// A version of at most four dotted numbers, as Visual Studio writes them,
-/// as one number that orders them; `None` if it is not one.
+/// as one number that orders them; `None` if it is not one. Each number is
+/// what `u16` parses: digits, a `+` before them at most.
 fn version(text: &str) -> Option<u64> {
     let mut value = 0;
     let mut shift = 64;
-    for part in text.split('.') {
+    let bytes = text.as_bytes();
+    let mut at = 0;
+    loop {
         if shift == 0 {
             return None;
         }
         shift -= 16;
-        value |= u64::from(part.parse::<u16>().ok()?) << shift;
+        if at < bytes.len() && bytes[at] == b'+' {
+            at += 1;
+        }
+        let mut number: u64 = 0;
+        let mut digits = 0;
+        while at < bytes.len() && bytes[at] != b'.' {
+            if !bytes[at].is_ascii_digit() {
+                return None;
+            }
+            number = number * 10 + u64::from(bytes[at] - b'0');
+            if number > 0xffff {
+                return None;
+            }
+            digits += 1;
+            at += 1;
+        }
+        if digits == 0 {
+            return None;
+        }
+        value |= number << shift;
+        if at == bytes.len() {
+            return Some(value);
+        }
+        at += 1;
     }
-    Some(value)
 }
