@@ -17,6 +17,9 @@
 //! library's searcher, messages formatted straight to standard error, and
 //! one argument type, so that little code is generated for it.
 #![allow(unknown_lints, unexpected_cfgs)]
+// `push_str("x")` and a `match` for a default keep `String::push`'s UTF-8
+// encoder and `unwrap_or_default`'s instantiations out of the compile.
+#![allow(clippy::single_char_add_str, clippy::manual_unwrap_or_default)]
 
 use std::env;
 use std::ffi::OsString;
@@ -1168,10 +1171,7 @@ fn cxx_stdlib(host: &str) -> Option<String> {
             return None;
         }
         let mut at = 0;
-        let value = match next_word(&setting.value, &mut at, false) {
-            Some(value) => value,
-            None => "",
-        };
+        let value = next_word(&setting.value, &mut at, false).unwrap_or("");
         let mut name = value;
         for kind in KINDS {
             if let Some(rest) = value.strip_prefix(*kind) {

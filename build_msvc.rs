@@ -265,10 +265,7 @@ fn note(why: &mut String, reason: &str) {
 /// or why it could not be run.
 fn output(program: &Path, args: &[&str]) -> Result<(bool, String), String> {
     match Command::new(program).args(args).output() {
-        Ok(out) => Ok((
-            out.status.success(),
-            String::from_utf8_lossy(&out.stdout).into_owned(),
-        )),
+        Ok(out) => Ok((out.status.success(), String::from_utf8_lossy(&out.stdout).into_owned())),
         Err(e) => Err(shown(&e)),
     }
 }
@@ -285,7 +282,14 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         "Microsoft.VisualStudio.Component.VC.Tools.",
         if arch == "arm64" { "ARM64" } else { "x86.x64" },
     ]);
-    let args = ["-products", "*", "-requires", &component, "-property", "installationPath"];
+    let args = [
+        "-products",
+        "*",
+        "-requires",
+        &component,
+        "-property",
+        "installationPath",
+    ];
     let (success, stdout) = match output(&vswhere, &args) {
         Ok(ran) => ran,
         Err(e) => return Err(joined(&[&vswhere.to_string_lossy(), " could not be run (", &e, ")"])),
@@ -304,10 +308,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
             Ok(text) => text,
             Err(_) => String::new(),
         };
-        versions.push(match version(text.trim()) {
-            Some(version) => version,
-            None => 0,
-        });
+        versions.push(version(text.trim()).unwrap_or(0));
         installs.push(install);
         let mut at = versions.len() - 1;
         while at > 0 && versions[at] > versions[at - 1] {
@@ -347,7 +348,14 @@ fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static st
     let default = default_version(install);
     let version = match fs::read_to_string(&default) {
         Ok(version) => version,
-        Err(e) => return Err(joined(&[&default.to_string_lossy(), " could not be read (", &shown(&e), ")"])),
+        Err(e) => {
+            return Err(joined(&[
+                &default.to_string_lossy(),
+                " could not be read (",
+                &shown(&e),
+                ")",
+            ]))
+        }
     };
     let msvc = install.join("VC").join("Tools").join("MSVC").join(version.trim());
     let mut missing = String::new();
@@ -362,7 +370,12 @@ fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static st
         }
         missing.push_str(&cl.to_string_lossy());
     }
-    Err(joined(&["Visual Studio at ", &install.to_string_lossy(), " has no ", &missing]))
+    Err(joined(&[
+        "Visual Studio at ",
+        &install.to_string_lossy(),
+        " has no ",
+        &missing,
+    ]))
 }
 
 /// The toolset of `bin` with the environment a developer prompt gives it:
