@@ -72,7 +72,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         // cc takes a CXX without a word for unset, at whichever name it is.
         if next_word(&setting.value, &mut 0, false).is_none() {
             warn(&[
-                &setting.shown(),
+                setting.shown(),
                 " names no program and is passed over, as cc passes it over: the compiler is the one used when \
                  CXX is not set",
             ]);
@@ -160,7 +160,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
             } else {
                 "ar"
             }),
-            "the default archiver".to_string(),
+            "the default archiver",
         ),
     };
     let mut args = Vec::new();
@@ -258,16 +258,13 @@ fn found(toolset: &mut Option<msvc::Toolset>, wanted: &str, exe: &str) -> Tool {
 /// A variable the user set: the name it was found under and its value.
 /// Shown as `NAME="value"`.
 struct Setting {
-    name: String,
-    value: String,
+    name: &'static str,
+    value: &'static str,
 }
 
 impl Setting {
-    fn shown(&self) -> String {
-        let mut shown = self.name.clone();
-        shown.push_str("=");
-        shown.push_str(&quoted(&self.value));
-        shown
+    fn shown(&self) -> &'static str {
+        joined(&[self.name, "=", quoted(&self.value)])
     }
 }
 
@@ -301,12 +298,17 @@ fn lookup(var: &str, host: &str) -> Option<Setting> {
         println!("cargo:rerun-if-env-changed={name}");
         if found.is_none() {
             match var_text(&name) {
-                Ok(Some(value)) => found = Some(Setting { name, value }),
+                Ok(Some(value)) => {
+                    found = Some(Setting {
+                        name: kept(name),
+                        value,
+                    })
+                }
                 Ok(None) => {}
                 Err(raw) => warn(&[
                     &name,
                     "=",
-                    &raw,
+                    raw,
                     " is not valid UTF-8 and is passed over, as cc passes it over",
                 ]),
             }
@@ -316,35 +318,43 @@ fn lookup(var: &str, host: &str) -> Option<Setting> {
 }
 
 /// A variable's text, or the value that is not UTF-8, quoted.
-fn var_text(name: &str) -> Result<Option<String>, String> {
+fn var_text(name: &str) -> Result<Option<&'static str>, &'static str> {
     match env::var(name) {
-        Ok(value) => Ok(Some(value)),
+        Ok(value) => Ok(Some(kept(value))),
         Err(env::VarError::NotPresent) => Ok(None),
         Err(env::VarError::NotUnicode(raw)) => Err(quoted(&raw)),
     }
 }
 
 /// A variable's text; one that is not UTF-8 stops the build, naming it.
-fn text_var(name: &str) -> Option<String> {
+fn text_var(name: &str) -> Option<&'static str> {
     match var_text(name) {
         Ok(value) => value,
         Err(raw) => fail(&[
             name,
             "=",
-            &raw,
+            raw,
             " is not valid UTF-8; tandril reads it as text, as other native crates do",
         ]),
     }
 }
 
+/// A text kept to the end of the run. The script runs once and exits, so
+/// the texts it makes are leaked rather than dropped: that spares every
+/// function holding one the drop and unwinding code of an owned `String`,
+/// much of this file's compile.
+fn kept(text: String) -> &'static str {
+    Box::leak(text.into_boxed_str())
+}
+
 /// Messages are written from pieces, each a text: one formatting site for
 /// them all, as each `format_args!` adds code to this file's compile.
-fn joined(pieces: &[&str]) -> String {
+fn joined(pieces: &[&str]) -> &'static str {
     let mut text = String::new();
     for piece in pieces {
         text.push_str(piece);
     }
-    text
+    kept(text)
 }
 
 /// A note on the build's output that cargo shows the user.
@@ -353,16 +363,16 @@ fn warn(pieces: &[&str]) {
 }
 
 /// `value` as `{:?}` shows it, quoted and escaped.
-fn quoted(value: &dyn fmt::Debug) -> String {
-    format!("{value:?}")
+fn quoted(value: &dyn fmt::Debug) -> &'static str {
+    kept(format!("{value:?}"))
 }
 
 /// `value` as `{}` shows it.
-fn shown(value: &dyn fmt::Display) -> String {
-    value.to_string()
+fn shown(value: &dyn fmt::Display) -> &'static str {
+    kept(value.to_string())
 }
 
-fn required(name: &str) -> String {
+fn required(name: &str) -> &'static str {
     match text_var(name) {
         Some(value) => value,
         None => fail(&[name, " is not set: build.rs runs under cargo"]),
@@ -508,11 +518,11 @@ pub struct Tool {
     args: Vec<OsString>,
     /// Names and values in turn.
     env: Vec<OsString>,
-    origin: String,
+    origin: &'static str,
 }
 
 impl Tool {
-    fn named(program: PathBuf, origin: String) -> Tool {
+    fn named(program: PathBuf, origin: &'static str) -> Tool {
         Tool {
             wrapper: None,
             program,
@@ -529,7 +539,7 @@ impl Tool {
     /// path is taken from the package's folder, where cargo runs build.rs.
     fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
         let shown = setting.shown();
-        let mut tool = Tool::named(root.join(setting.value.as_str()), joined(&["from ", &shown]));
+        let mut tool = Tool::named(root.join(setting.value), joined(&["from ", shown]));
         if !setting.value.is_empty() && tool.program.exists() {
             return tool;
         }
@@ -568,10 +578,7 @@ impl Tool {
         } else {
             "c++"
         };
-        let mut tool = Tool::named(
-            PathBuf::from(program),
-            "the default compiler, as CXX is not set".to_string(),
-        );
+        let mut tool = Tool::named(PathBuf::from(program), "the default compiler, as CXX is not set");
         tool.wrap_in_rustc_wrapper();
         tool
     }
@@ -581,8 +588,7 @@ impl Tool {
     fn wrap_in_rustc_wrapper(&mut self) {
         if let Ok(wrapper) = env::var("RUSTC_WRAPPER") {
             if is_cache(&wrapper, RUSTC_CACHES) {
-                self.origin.push_str(", through RUSTC_WRAPPER=");
-                self.origin.push_str(&quoted(&wrapper));
+                self.origin = joined(&[self.origin, ", through RUSTC_WRAPPER=", quoted(&wrapper)]);
                 self.wrapper = Some(PathBuf::from(wrapper));
             }
         }
@@ -611,17 +617,12 @@ impl Tool {
 
 impl Tool {
     /// `` `cache program` (origin) `` for messages.
-    fn shown(&self) -> String {
-        let mut shown = String::from("`");
-        if let Some(wrapper) = &self.wrapper {
-            shown.push_str(&wrapper.to_string_lossy());
-            shown.push_str(" ");
-        }
-        shown.push_str(&self.program.to_string_lossy());
-        shown.push_str("` (");
-        shown.push_str(&self.origin);
-        shown.push_str(")");
-        shown
+    fn shown(&self) -> &'static str {
+        let wrapper = match &self.wrapper {
+            Some(wrapper) => joined(&[&wrapper.to_string_lossy(), " "]),
+            None => "",
+        };
+        joined(&["`", wrapper, &self.program.to_string_lossy(), "` (", self.origin, ")"])
     }
 }
 
@@ -953,7 +954,7 @@ impl ForHost<'_> {
         // A per-target or HOST_ name is the one to fix; for CXX itself, the
         // names read before it.
         let (first, or, then) = match self.cxx {
-            Some(setting) if setting.name != "CXX" => (setting.name.as_str(), "", ""),
+            Some(setting) if setting.name != "CXX" => (setting.name, "", ""),
             _ => ("HOST_CXX", " or CXX_", host),
         };
         let (refuses, closes) = if flag.is_empty() {
@@ -962,7 +963,7 @@ impl ForHost<'_> {
             (" (it refuses `", "`, the flag for this host)")
         };
         fail(&[
-            &self.compiler.shown(),
+            self.compiler.shown(),
             " builds ",
             bits,
             &machine,
@@ -1016,7 +1017,7 @@ fn opt_level() -> &'static str {
     }
     fail(&[
         "OPT_LEVEL=",
-        &quoted(&level),
+        quoted(&level),
         " is none of the levels cargo gives (0, 1, 2, 3, s, z)",
     ])
 }
@@ -1029,7 +1030,7 @@ fn debug() -> bool {
         Some(value) if value == "true" => true,
         Some(other) => fail(&[
             "DEBUG=",
-            &quoted(&other),
+            quoted(&other),
             " is neither of the values cargo gives (true, false)",
         ]),
     }
@@ -1066,7 +1067,7 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
     };
     fail(&[
         "tandril's core is C++17, and ",
-        &setting.shown(),
+        setting.shown(),
         " turns C++17 off with `",
         last.0,
         "`, which comes after the build's `",
@@ -1094,7 +1095,7 @@ fn compile(
             "tandril needs a C++17 compiler to build its core, and ",
             &compiler,
             " could not be run (",
-            &shown(&e),
+            shown(&e),
             "); install one (",
             dialect.compilers,
             ") or set CXX to one",
@@ -1126,8 +1127,8 @@ fn compile(
         ]);
     }
     let flags = match flags {
-        Some(flags) => joined(&[", with ", &flags.shown()]),
-        None => String::new(),
+        Some(flags) => joined(&[", with ", flags.shown()]),
+        None => "",
     };
     fail(&["compiling the C++ core with ", &compiler, &flags, " failed:\n", &text]);
 }
@@ -1144,16 +1145,16 @@ fn run_archiver(archiver: &Tool, mut archive: Command) {
     match archive.output() {
         Ok(o) if o.status.success() => {}
         Ok(o) => fail(&[
-            &archiver.shown(),
+            archiver.shown(),
             " could not archive the core: ",
-            &shown(&o.status),
+            shown(&o.status),
             ":\n",
             &diagnostics(&o),
         ]),
         Err(e) => fail(&[
-            &archiver.shown(),
+            archiver.shown(),
             " could not archive the core: it could not be run (",
-            &shown(&e),
+            shown(&e),
             ")",
         ]),
     }
@@ -1186,7 +1187,7 @@ fn cxx_stdlib(host: &str) -> Option<String> {
         }
         if !good {
             fail(&[
-                &setting.shown(),
+                setting.shown(),
                 " is not the name of a library: set it to one, such as stdc++ or c++, with a kind before it if need \
                  be (static=stdc++), or to nothing to link none",
             ]);

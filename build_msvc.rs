@@ -36,7 +36,7 @@ impl Toolset {
                 ": ",
                 &why,
                 ". Build from the ",
-                &prompt_for(tool_hosts()[0], &target_arch()),
+                prompt_for(tool_hosts()[0], &target_arch()),
                 ", install the Desktop development with C++ workload of Visual Studio or its Build Tools, or set \
                  CXX and AR to a compiler and an archiver that take cl.exe's and lib.exe's options (such as \
                  clang-cl and llvm-lib)",
@@ -47,7 +47,7 @@ impl Toolset {
     /// In the order a Windows developer expects: `cl.exe` on the `PATH` in
     /// a developer prompt (`VCINSTALLDIR`, `VSINSTALLDIR` or `INCLUDE` set)
     /// that builds for the host, else Visual Studio's tools for the host.
-    fn search() -> Result<Toolset, String> {
+    fn search() -> Result<Toolset, &'static str> {
         let arch = target_arch();
         let path = match env::var_os("PATH") {
             Some(path) => path,
@@ -88,7 +88,7 @@ impl Toolset {
                 &bin.join("cl.exe").to_string_lossy(),
                 " is on the PATH outside a developer prompt (VCINSTALLDIR, VSINSTALLDIR and INCLUDE are not set)",
             ]),
-            None => String::from("there is no cl.exe on the PATH"),
+            None => "there is no cl.exe on the PATH",
         };
         // The prompt's own Visual Studio comes first: the user chose it. Its
         // trailing `\` goes, as vswhere.exe names it without.
@@ -113,7 +113,7 @@ impl Toolset {
             program: self.bin.join(exe),
             args: Vec::new(),
             env: self.env(),
-            origin: self.origin.to_string(),
+            origin: self.origin,
         }
     }
 
@@ -156,12 +156,12 @@ pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
 /// What a developer prompt's `cl.exe` builds for, and how that is known:
 /// the prompt's `VSCMD_ARG_TGT_ARCH`, else the folder, as Visual Studio
 /// names them (`x64`, `Hostx64\x86`, `amd64_x86`); `None` when neither says.
-fn prompt_arch(bin: &Path) -> Option<(String, String)> {
+fn prompt_arch(bin: &Path) -> Option<(String, &'static str)> {
     if let Ok(arch) = env::var("VSCMD_ARG_TGT_ARCH") {
         if !arch.trim().is_empty() {
             return Some((
                 arch.trim().to_ascii_lowercase(),
-                joined(&["VSCMD_ARG_TGT_ARCH=", &quoted(&arch)]),
+                joined(&["VSCMD_ARG_TGT_ARCH=", quoted(&arch)]),
             ));
         }
     }
@@ -193,7 +193,7 @@ fn upper(arch: &str) -> String {
 
 /// The prompt that sets up tools running on `machine` for `target`, with
 /// the `vcvarsall.bat` argument that does the same.
-fn prompt_for(machine: &str, target: &str) -> String {
+fn prompt_for(machine: &str, target: &str) -> &'static str {
     if machine == target {
         joined(&[
             &upper(target),
@@ -218,7 +218,7 @@ fn prompt_for(machine: &str, target: &str) -> String {
 /// The tools for the host in `own`, then in each Visual Studio that
 /// vswhere.exe reports with the C++ tools for `arch`, newest first, with the
 /// newest SDK; else `why`, with why each was passed over.
-fn visual_studio(own: Option<PathBuf>, arch: &str, mut why: String) -> Result<Toolset, String> {
+fn visual_studio(own: Option<PathBuf>, arch: &str, why: &str) -> Result<Toolset, &'static str> {
     let program_files = match env::var_os("ProgramFiles(x86)") {
         Some(dir) => PathBuf::from(dir),
         None => match env::var_os("ProgramFiles") {
@@ -232,20 +232,20 @@ fn visual_studio(own: Option<PathBuf>, arch: &str, mut why: String) -> Result<To
         origin = "of the developer prompt's Visual Studio";
         installs.push(own);
     }
-    why.push_str(" (as in a Developer Command Prompt)");
+    let mut why = joined(&[why, " (as in a Developer Command Prompt)"]);
     if let Err(e) = instances(&program_files, arch, &mut installs) {
-        note(&mut why, &e);
+        note(&mut why, e);
     }
     for install in &installs {
         match tools_in(install, arch) {
             Ok((msvc, bin, host)) => match with_sdk(&program_files, &msvc, bin, host, arch, origin) {
                 Ok(toolset) => return Ok(toolset),
                 Err(e) => {
-                    note(&mut why, &e);
+                    note(&mut why, e);
                     break;
                 }
             },
-            Err(e) => note(&mut why, &e),
+            Err(e) => note(&mut why, e),
         }
         origin = "found through vswhere.exe";
     }
@@ -254,16 +254,15 @@ fn visual_studio(own: Option<PathBuf>, arch: &str, mut why: String) -> Result<To
 
 /// Adds `reason` to `why`, once: the prompt's own Visual Studio may be
 /// reported by vswhere.exe too.
-fn note(why: &mut String, reason: &str) {
+fn note(why: &mut &'static str, reason: &str) {
     if !has(why, reason) {
-        why.push_str(", and ");
-        why.push_str(reason);
+        *why = joined(&[why, ", and ", reason]);
     }
 }
 
 /// `program` run with `args`: whether it succeeded and its standard output,
 /// or why it could not be run.
-fn output(program: &Path, args: &[&str]) -> Result<(bool, String), String> {
+fn output(program: &Path, args: &[&str]) -> Result<(bool, String), &'static str> {
     match Command::new(program).args(args).output() {
         Ok(out) => Ok((out.status.success(), String::from_utf8_lossy(&out.stdout).into_owned())),
         Err(e) => Err(shown(&e)),
@@ -273,7 +272,7 @@ fn output(program: &Path, args: &[&str]) -> Result<(bool, String), String> {
 /// Adds what vswhere.exe reports to `installs`, after those already there,
 /// newest first by the tools version each defaults to: vswhere lists them
 /// in no set order.
-fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> Result<(), String> {
+fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> Result<(), &'static str> {
     let vswhere = program_files
         .join("Microsoft Visual Studio")
         .join("Installer")
@@ -344,7 +343,7 @@ fn host_bin(msvc: &Path, host: &str, target: &str) -> PathBuf {
 /// The default tools version's folder in `install`, the folder of its
 /// cl.exe for `arch` that runs on this machine, and the architecture that
 /// runs on.
-fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static str), String> {
+fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static str), &'static str> {
     let default = default_version(install);
     let version = match fs::read_to_string(&default) {
         Ok(version) => version,
@@ -352,7 +351,7 @@ fn tools_in(install: &Path, arch: &str) -> Result<(PathBuf, PathBuf, &'static st
             return Err(joined(&[
                 &default.to_string_lossy(),
                 " could not be read (",
-                &shown(&e),
+                shown(&e),
                 ")",
             ]))
         }
@@ -389,7 +388,7 @@ fn with_sdk(
     host: &str,
     arch: &str,
     origin: &'static str,
-) -> Result<Toolset, String> {
+) -> Result<Toolset, &'static str> {
     let kits = kits_root(program_files);
     let sdk = match newest_sdk(&kits.join("Include")) {
         Some(sdk) => sdk,
