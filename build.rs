@@ -28,8 +28,8 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 
 fn main() {
-    let root = PathBuf::from(required("CARGO_MANIFEST_DIR"));
-    let out = PathBuf::from(required("OUT_DIR"));
+    let root = Path::new(required("CARGO_MANIFEST_DIR"));
+    let out = Path::new(required("OUT_DIR"));
     // A derive runs on the host, so the target cargo names here is the host.
     let host = required("TARGET");
     let msvc = match text_var("CARGO_CFG_TARGET_ENV") {
@@ -53,8 +53,8 @@ fn main() {
     }
 
     // Read first: a wrong value stops the build before the compile.
-    let stdlib = cxx_stdlib(&host);
-    build(&root, &out, &host, msvc);
+    let stdlib = cxx_stdlib(host);
+    build(root, out, host, msvc);
     println!(
         "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core",
         out.display()
@@ -103,7 +103,18 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     // checked either way.
     let mut target = (0, 0);
     if env::var_os("CRATE_CC_NO_DEFAULTS").is_none() {
-        dialect.defaults(&mut args, opt_level(), debug());
+        // The profile's optimisation level and debug information.
+        let opt_level = cargo_value(
+            "OPT_LEVEL",
+            &["0", "1", "2", "3", "s", "z"],
+            " is none of the levels cargo gives (0, 1, 2, 3, s, z)",
+        );
+        let debug = cargo_value(
+            "DEBUG",
+            &["false", "true"],
+            " is neither of the values cargo gives (true, false)",
+        );
+        dialect.defaults(&mut args, opt_level, debug == "true");
         if !msvc {
             target.0 = args.len();
             target_flags(&mut args, dialect.oz, host, &compiler.program);
@@ -344,7 +355,12 @@ fn text_var(name: &str) -> Option<&'static str> {
 /// function holding one the drop and unwinding code of an owned `String`,
 /// much of this file's compile.
 fn kept(text: String) -> &'static str {
-    Box::leak(text.into_boxed_str())
+    // `Vec::leak` rather than `Box::leak`, which would shrink the buffer
+    // first and add that code; the bytes came from a `String`.
+    match std::str::from_utf8(text.into_bytes().leak()) {
+        Ok(text) => text,
+        Err(_) => "",
+    }
 }
 
 /// Messages are written from pieces, each a text: one formatting site for
@@ -731,10 +747,10 @@ impl Dialect {
     /// Rust links (`/MD`, or `/MT` with `crt-static`).
     fn required(&self, args: &mut Vec<OsString>, host: &str) {
         if self.msvc {
-            let features = text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
+            let crt_static = crt_static();
             arg(args, "/EHsc");
             arg(args, "/utf-8");
-            arg(args, if has(&features, "crt-static") { "/MT" } else { "/MD" });
+            arg(args, if crt_static { "/MT" } else { "/MD" });
         } else if !has(host, "windows") {
             arg(args, "-fPIC");
         }
@@ -817,7 +833,7 @@ fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Pat
                 }
             }
         }
-        if has(&text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(), "crt-static") {
+        if crt_static() {
             arg(args, "-static");
         }
         return;
@@ -1003,37 +1019,24 @@ fn refuses(text: &str, flag: &str) -> bool {
     false
 }
 
-/// The profile's optimisation level, which cargo gives every build script.
-fn opt_level() -> &'static str {
-    const LEVELS: &[&str] = &["0", "1", "2", "3", "s", "z"];
-    let level = match text_var("OPT_LEVEL") {
-        Some(level) => level,
-        None => return "0",
+/// A value that cargo gives every build script, one of `known`, the first
+/// when it is not set; `refused` ends the message for any other.
+fn cargo_value(name: &str, known: &[&'static str], refused: &str) -> &'static str {
+    let value = match text_var(name) {
+        Some(value) => value,
+        None => return known[0],
     };
-    for known in LEVELS {
-        if level == *known {
+    for known in known {
+        if value == *known {
             return known;
         }
     }
-    fail(&[
-        "OPT_LEVEL=",
-        quoted(&level),
-        " is none of the levels cargo gives (0, 1, 2, 3, s, z)",
-    ])
+    fail(&[name, "=", quoted(&value), refused])
 }
 
-/// Whether the profile asks for debug information.
-fn debug() -> bool {
-    match text_var("DEBUG") {
-        None => false,
-        Some(value) if value == "false" => false,
-        Some(value) if value == "true" => true,
-        Some(other) => fail(&[
-            "DEBUG=",
-            quoted(&other),
-            " is neither of the values cargo gives (true, false)",
-        ]),
-    }
+/// Whether the target's features have the static C runtime.
+fn crt_static() -> bool {
+    has(text_var("CARGO_CFG_TARGET_FEATURE").unwrap_or(""), "crt-static")
 }
 
 /// Stops the build when the last flag of `setting` that picks a language
