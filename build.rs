@@ -124,9 +124,9 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     dialect.required(&mut args, host);
     // Sources by paths relative to the package, where the compiler runs:
     // clang-cl on a Unix host would take an absolute `/path` for an option.
-    let core = if msvc { PathBuf::from("core") } else { root.join("core") };
+    let core = if msvc { Path::new("core") } else { in_dir(root, "core") };
     arg(&mut args, dialect.include);
-    path_arg(&mut args, "", &core);
+    path_arg(&mut args, "", core);
     if env::var_os("CARGO_CFG_TANDRIL_FAULT_INJECTION").is_some() {
         arg(&mut args, dialect.fault_injection);
     }
@@ -137,8 +137,8 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         }
     }
     arg(&mut args, dialect.compile_only);
-    let halves = !msvc && compile_halves(&compiler, root, out, &core, &args);
-    let object = out.join(dialect.object);
+    let halves = !msvc && compile_halves(&compiler, root, out, core, &args);
+    let object = in_dir(out, dialect.object);
     let for_host = ForHost {
         compiler: &compiler,
         cxx: &cxx,
@@ -146,9 +146,9 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         root,
     };
     if halves {
-        for_host.check(&out.join(HALVES[0].1));
+        for_host.check(in_dir(out, HALVES[0].1));
     } else {
-        compile_unit(&mut args, &core.join("core.cc"), &object, msvc);
+        compile_unit(&mut args, in_dir(core, "core.cc"), object, msvc);
         compile(
             &for_host,
             compiler.command(root, &args),
@@ -156,11 +156,11 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
             flags.as_ref(),
             (&args, target),
         );
-        for_host.check(&object);
+        for_host.check(object);
     }
 
-    let lib = out.join(dialect.library);
-    let _ = std::fs::remove_file(&lib);
+    let lib = in_dir(out, dialect.library);
+    let _ = std::fs::remove_file(lib);
     let archiver = match lookup("AR", host) {
         Some(setting) => Tool::from_setting(&setting, false, root),
         None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
@@ -177,18 +177,23 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     let mut args = Vec::new();
     if msvc {
         arg(&mut args, "/nologo");
-        path_arg(&mut args, "/OUT:", &lib);
+        path_arg(&mut args, "/OUT:", lib);
     } else {
         arg(&mut args, "crs");
-        path_arg(&mut args, "", &lib);
+        path_arg(&mut args, "", lib);
     }
     if halves {
-        path_arg(&mut args, "", &out.join(HALVES[0].1));
-        path_arg(&mut args, "", &out.join(HALVES[1].1));
+        path_arg(&mut args, "", in_dir(out, HALVES[0].1));
+        path_arg(&mut args, "", in_dir(out, HALVES[1].1));
     } else {
-        path_arg(&mut args, "", &object);
+        path_arg(&mut args, "", object);
     }
     run_archiver(&archiver, archiver.command(root, &args));
+}
+
+/// `name` in `dir`, kept to the end of the run as texts are (see `kept`).
+fn in_dir(dir: &Path, name: &str) -> &'static Path {
+    Box::leak(Box::new(dir.join(name)))
 }
 
 /// Completes `args` to compile `source` into `object`.
@@ -217,9 +222,9 @@ fn compile_halves(compiler: &Tool, root: &Path, out: &Path, core: &Path, args: &
         None => return false,
     };
     let mut first = Vec::new();
-    compile_unit(&mut first, &core.join(HALVES[0].0), &out.join(HALVES[0].1), false);
+    compile_unit(&mut first, in_dir(core, HALVES[0].0), in_dir(out, HALVES[0].1), false);
     let mut second = Vec::new();
-    compile_unit(&mut second, &core.join(HALVES[1].0), &out.join(HALVES[1].1), false);
+    compile_unit(&mut second, in_dir(core, HALVES[1].0), in_dir(out, HALVES[1].1), false);
     let mut ok = false;
     if let Ok(mut child) = quiet(compiler.command(root, args), &first).spawn() {
         ok = succeeded(quiet(compiler.command(root, args), &second).status());

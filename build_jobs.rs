@@ -43,19 +43,14 @@ pub fn borrow_slot() -> Option<Slot> {
     )) {
         return None;
     }
-    let flags = match std::env::var("CARGO_MAKEFLAGS") {
-        Ok(flags) => flags,
-        Err(_) => return None,
+    let (read_path, write_path) = match super::var_text("CARGO_MAKEFLAGS") {
+        Ok(Some(flags)) => pipe_paths(flags)?,
+        _ => return None,
     };
-    let mut read_path = String::new();
-    let mut write_path = String::new();
-    if !pipe_paths(&flags, &mut read_path, &mut write_path) {
-        return None;
-    }
     // Both ends, checked to be one pipe, before the slot is taken: stale
     // flags may name descriptors that are something else by now.
-    let (mut reader, read_end) = open_pipe(&read_path, false)?;
-    let (writer, write_end) = open_pipe(&write_path, true)?;
+    let (mut reader, read_end) = open_pipe(read_path, false)?;
+    let (writer, write_end) = open_pipe(write_path, true)?;
     if read_end != write_end {
         return None;
     }
@@ -71,12 +66,12 @@ pub fn borrow_slot() -> Option<Slot> {
     None
 }
 
-/// The pipe's two ends, into `read` and `write`: `R,W` descriptors, or a
+/// The pipe's two ends, to read and to write: `R,W` descriptors, or a
 /// `fifo:PATH`. The last `--jobserver-auth` counts, as make reads it;
 /// `--jobserver-fds` is its older name. Plain loops and no `format!`, as in
 /// build.rs: every user compiles this.
 #[cfg(target_os = "linux")]
-fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
+fn pipe_paths(flags: &'static str) -> Option<(&'static str, &'static str)> {
     let mut auth = "";
     let mut older = "";
     let bytes = flags.as_bytes();
@@ -98,9 +93,10 @@ fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
         auth = older;
     }
     if let Some(path) = auth.strip_prefix("fifo:") {
-        read.push_str(path);
-        write.push_str(path);
-        return !path.is_empty();
+        if path.is_empty() {
+            return None;
+        }
+        return Some((path, path));
     }
     // Two descriptor numbers and a comma.
     let digits = auth.as_bytes();
@@ -110,18 +106,17 @@ fn pipe_paths(flags: &str, read: &mut String, write: &mut String) -> bool {
         if digits[i] == b',' && comma == 0 && i > 0 {
             comma = i;
         } else if !digits[i].is_ascii_digit() {
-            return false;
+            return None;
         }
         i += 1;
     }
     if comma == 0 || comma + 1 == auth.len() {
-        return false;
+        return None;
     }
-    read.push_str("/proc/self/fd/");
-    read.push_str(&auth[..comma]);
-    write.push_str("/proc/self/fd/");
-    write.push_str(&auth[comma + 1..]);
-    true
+    Some((
+        super::joined(&["/proc/self/fd/", &auth[..comma]]),
+        super::joined(&["/proc/self/fd/", &auth[comma + 1..]]),
+    ))
 }
 
 /// Opens a pipe end non-blocking, with the device and inode that tell
