@@ -70,7 +70,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     let mut cxx = lookup("CXX", host);
     if let Some(setting) = &cxx {
         // cc takes a CXX without a word for unset, at whichever name it is.
-        if next_word(&setting.value, &mut 0, false).is_none() {
+        if next_word(setting.value, &mut 0, false).is_none() {
             warn(&[
                 setting.shown(),
                 " names no program and is passed over, as cc passes it over: the compiler is the one used when \
@@ -132,7 +132,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     }
     if let Some(setting) = &flags {
         let mut at = 0;
-        while let Some(flag) = next_word(&setting.value, &mut at, false) {
+        while let Some(flag) = next_word(setting.value, &mut at, false) {
             arg(&mut args, flag);
         }
     }
@@ -565,18 +565,18 @@ impl Tool {
             return tool;
         }
         let mut at = 0;
-        let first = match next_word(&setting.value, &mut at, true) {
+        let first = match next_word(setting.value, &mut at, true) {
             Some(first) => first,
             None if compiler => fail(&[
-                &shown,
+                shown,
                 " names no program; unset it, or set it to a C++17 compiler (a compiler cache and arguments may \
                  come with it, as in `ccache g++ -m64`)",
             ]),
-            None => fail(&[&shown, " names no program; unset it, or set it to an archiver"]),
+            None => fail(&[shown, " names no program; unset it, or set it to an archiver"]),
         };
         tool.program = program_path(first, root);
         if compiler && is_cache(first, CACHES) {
-            if let Some(second) = next_word(&setting.value, &mut at, true) {
+            if let Some(second) = next_word(setting.value, &mut at, true) {
                 tool.wrapper = Some(tool.program);
                 tool.program = program_path(second, root);
             }
@@ -584,7 +584,7 @@ impl Tool {
         if compiler && tool.wrapper.is_none() {
             tool.wrap_in_rustc_wrapper();
         }
-        while let Some(word) = next_word(&setting.value, &mut at, true) {
+        while let Some(word) = next_word(setting.value, &mut at, true) {
             arg(&mut tool.args, word);
         }
         tool
@@ -1055,7 +1055,7 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
     const PREFIXES: &[&str] = &["-std=", "--std=", "/std:", "-std:"];
     let mut last = ("", "");
     let mut at = 0;
-    while let Some(flag) = next_word(&setting.value, &mut at, false) {
+    while let Some(flag) = next_word(setting.value, &mut at, false) {
         if flag == "-ansi" {
             last = (flag, "c++98");
         }
@@ -1101,7 +1101,7 @@ fn compile(
         Ok(output) => output,
         Err(e) => fail(&[
             "tandril needs a C++17 compiler to build its core, and ",
-            &compiler,
+            compiler,
             " could not be run (",
             shown(&e),
             "); install one (",
@@ -1127,7 +1127,7 @@ fn compile(
     if has(&text, "tandril-needs-cpp17") || refuses(&text, dialect.std17) {
         fail(&[
             "tandril needs a C++17 compiler to build its core, and ",
-            &compiler,
+            compiler,
             " does not accept C++17; set CXX to one (",
             dialect.compilers,
             "):\n",
@@ -1138,7 +1138,7 @@ fn compile(
         Some(flags) => joined(&[", with ", flags.shown()]),
         None => "",
     };
-    fail(&["compiling the C++ core with ", &compiler, &flags, " failed:\n", &text]);
+    fail(&["compiling the C++ core with ", compiler, flags, " failed:\n", &text]);
 }
 
 /// What a tool said: cl.exe and lib.exe write their diagnostics to standard
@@ -1180,14 +1180,14 @@ fn cxx_stdlib(host: &str) -> Option<String> {
             return None;
         }
         let mut at = 0;
-        let value = next_word(&setting.value, &mut at, false).unwrap_or("");
+        let value = next_word(setting.value, &mut at, false).unwrap_or("");
         let mut name = value;
         for kind in KINDS {
             if let Some(rest) = value.strip_prefix(*kind) {
                 name = rest;
             }
         }
-        let mut good = !name.is_empty() && next_word(&setting.value, &mut at, false).is_none();
+        let mut good = !name.is_empty() && next_word(setting.value, &mut at, false).is_none();
         for &b in name.as_bytes() {
             if !b.is_ascii_alphanumeric() && b != b'_' && b != b'-' && b != b'.' && b != b'+' {
                 good = false;

@@ -34,7 +34,7 @@ impl Toolset {
                 "tandril builds its C++ core with Visual Studio's C++ tools on this host, and found no ",
                 wanted,
                 ": ",
-                &why,
+                why,
                 ". Build from the ",
                 prompt_for(tool_hosts()[0], &target_arch()),
                 ", install the Desktop development with C++ workload of Visual Studio or its Build Tools, or set \
@@ -70,7 +70,7 @@ impl Toolset {
                     " on the PATH builds for ",
                     &theirs,
                     " (",
-                    &known_by,
+                    known_by,
                     "), not for this host's ",
                     &arch,
                 ]),
@@ -285,13 +285,13 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         "-products",
         "*",
         "-requires",
-        &component,
+        component,
         "-property",
         "installationPath",
     ];
     let (success, stdout) = match output(&vswhere, &args) {
         Ok(ran) => ran,
-        Err(e) => return Err(joined(&[&vswhere.to_string_lossy(), " could not be run (", &e, ")"])),
+        Err(e) => return Err(joined(&[&vswhere.to_string_lossy(), " could not be run (", e, ")"])),
     };
     let first = installs.len();
     let mut reported = false;
@@ -320,7 +320,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         return Err(joined(&[
             &vswhere.to_string_lossy(),
             " reports no Visual Studio with the C++ tools (",
-            &component,
+            component,
             ")",
         ]));
     }
