@@ -24,7 +24,7 @@
 use std::env;
 use std::ffi::OsString;
 use std::fmt;
-use std::path::{Path, PathBuf};
+use std::path::Path;
 use std::process::{Command, Stdio};
 
 fn main() {
@@ -87,7 +87,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     if msvc {
         msvc::lend_environment(&mut compiler, &mut toolset);
     }
-    let dialect = Dialect::of(msvc, &compiler.program);
+    let dialect = Dialect::of(msvc, compiler.program);
     let flags = lookup("CXXFLAGS", host);
     if let Some(setting) = &flags {
         check_standard(setting, &dialect);
@@ -117,7 +117,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         dialect.defaults(&mut args, opt_level, debug == "true");
         if !msvc {
             target.0 = args.len();
-            target_flags(&mut args, dialect.oz, host, &compiler.program);
+            target_flags(&mut args, dialect.oz, host, compiler.program);
             target.1 = args.len();
         }
     }
@@ -166,7 +166,7 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
         None if msvc => found(&mut toolset, "archiver (AR is not set)", "lib.exe"),
         // illumos and Solaris have GNU's ar as gar; their own takes other flags.
         None => Tool::named(
-            PathBuf::from(if has(host, "illumos") || has(host, "solaris") {
+            Path::new(if has(host, "illumos") || has(host, "solaris") {
                 "gar"
             } else {
                 "ar"
@@ -534,8 +534,8 @@ fn is_one_of(word: &str, words: &[&str]) -> bool {
 /// environment of its own, and where it came from for messages. Shown as
 /// `` `cache program` (origin) ``.
 pub struct Tool {
-    wrapper: Option<PathBuf>,
-    program: PathBuf,
+    wrapper: Option<&'static Path>,
+    program: &'static Path,
     args: Vec<OsString>,
     /// Names and values in turn.
     env: Vec<OsString>,
@@ -543,7 +543,7 @@ pub struct Tool {
 }
 
 impl Tool {
-    fn named(program: PathBuf, origin: &'static str) -> Tool {
+    fn named(program: &'static Path, origin: &'static str) -> Tool {
         Tool {
             wrapper: None,
             program,
@@ -560,7 +560,7 @@ impl Tool {
     /// path is taken from the package's folder, where cargo runs build.rs.
     fn from_setting(setting: &Setting, compiler: bool, root: &Path) -> Tool {
         let shown = setting.shown();
-        let mut tool = Tool::named(root.join(setting.value), joined(&["from ", shown]));
+        let mut tool = Tool::named(in_dir(root, setting.value), joined(&["from ", shown]));
         if !setting.value.is_empty() && tool.program.exists() {
             return tool;
         }
@@ -599,7 +599,7 @@ impl Tool {
         } else {
             "c++"
         };
-        let mut tool = Tool::named(PathBuf::from(program), "the default compiler, as CXX is not set");
+        let mut tool = Tool::named(Path::new(program), "the default compiler, as CXX is not set");
         tool.wrap_in_rustc_wrapper();
         tool
     }
@@ -607,10 +607,10 @@ impl Tool {
     /// A compiler cache that cargo runs rustc through serves the C++
     /// compile too, as cc has it.
     fn wrap_in_rustc_wrapper(&mut self) {
-        if let Ok(wrapper) = env::var("RUSTC_WRAPPER") {
-            if is_cache(&wrapper, RUSTC_CACHES) {
+        if let Ok(Some(wrapper)) = var_text("RUSTC_WRAPPER") {
+            if is_cache(wrapper, RUSTC_CACHES) {
                 self.origin = joined(&[self.origin, ", through RUSTC_WRAPPER=", quoted(&wrapper)]);
-                self.wrapper = Some(PathBuf::from(wrapper));
+                self.wrapper = Some(Path::new(wrapper));
             }
         }
     }
@@ -618,13 +618,13 @@ impl Tool {
     /// The tool with its own arguments, then `args`, run in the package's
     /// folder.
     fn command(&self, root: &Path, args: &[OsString]) -> Command {
-        let mut cmd = match &self.wrapper {
+        let mut cmd = match self.wrapper {
             Some(wrapper) => {
                 let mut cmd = Command::new(wrapper);
-                cmd.arg(&self.program);
+                cmd.arg(self.program);
                 cmd
             }
-            None => Command::new(&self.program),
+            None => Command::new(self.program),
         };
         cmd.current_dir(root).args(self.args.as_slice()).args(args);
         let mut i = 1;
@@ -639,7 +639,7 @@ impl Tool {
 impl Tool {
     /// `` `cache program` (origin) `` for messages.
     fn shown(&self) -> &'static str {
-        let wrapper = match &self.wrapper {
+        let wrapper = match self.wrapper {
             Some(wrapper) => joined(&[&wrapper.to_string_lossy(), " "]),
             None => "",
         };
@@ -649,11 +649,11 @@ impl Tool {
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the
 /// `PATH`, a path is taken from the package's folder.
-fn program_path(word: &str, root: &Path) -> PathBuf {
+fn program_path(word: &'static str, root: &Path) -> &'static Path {
     if has(word, "/") || has(word, "\\") {
-        root.join(word)
+        in_dir(root, word)
     } else {
-        PathBuf::from(word)
+        Path::new(word)
     }
 }
 

@@ -110,7 +110,7 @@ impl Toolset {
     pub fn tool(&self, exe: &str) -> Tool {
         Tool {
             wrapper: None,
-            program: self.bin.join(exe),
+            program: super::in_dir(&self.bin, exe),
             args: Vec::new(),
             env: self.env(),
             origin: self.origin,
