@@ -311,18 +311,14 @@ fn lookup(var: &str, host: &str) -> Option<Setting> {
             name.push_str(&host[from..]);
         }
         round += 1;
+        let name = kept(name);
         println!("cargo:rerun-if-env-changed={name}");
         if found.is_none() {
-            match var_text(&name) {
-                Ok(Some(value)) => {
-                    found = Some(Setting {
-                        name: kept(name),
-                        value,
-                    })
-                }
+            match var_text(name) {
+                Ok(Some(value)) => found = Some(Setting { name, value }),
                 Ok(None) => {}
                 Err(raw) => warn(&[
-                    &name,
+                    name,
                     "=",
                     raw,
                     " is not valid UTF-8 and is passed over, as cc passes it over",
@@ -961,14 +957,14 @@ impl ForHost<'_> {
     /// machine if it can (`-dumpmachine`, which GCC and Clang know).
     fn stop(&self, flag: &str, bits: &str) -> ! {
         let host = self.host;
-        let mut machine = String::from("another machine");
+        let mut machine = "another machine";
         let mut dump = Vec::new();
         arg(&mut dump, "-dumpmachine");
         if let Ok(out) = self.compiler.command(self.root, &dump).output() {
             let text = String::from_utf8_lossy(&out.stdout);
             if out.status.success() {
                 if let Some(word) = next_word(&text, &mut 0, false) {
-                    machine = word.to_string();
+                    machine = joined(&[word]);
                 }
             }
         }
@@ -987,7 +983,7 @@ impl ForHost<'_> {
             self.compiler.shown(),
             " builds ",
             bits,
-            &machine,
+            machine,
             refuses,
             flag,
             closes,
@@ -1116,7 +1112,7 @@ fn compile(
     let (args, (mut at, end)) = target;
     while at < end {
         if let Some(flag) = args[at].to_str() {
-            if refuses(&text, flag) {
+            if refuses(text, flag) {
                 for_host.stop(flag, "for ");
             }
         }
@@ -1124,29 +1120,30 @@ fn compile(
     }
     // core.cc stops with this marker when the language is older than C++17;
     // a compiler that does not know the C++17 flag says so.
-    if has(&text, "tandril-needs-cpp17") || refuses(&text, dialect.std17) {
+    if has(text, "tandril-needs-cpp17") || refuses(text, dialect.std17) {
         fail(&[
             "tandril needs a C++17 compiler to build its core, and ",
             compiler,
             " does not accept C++17; set CXX to one (",
             dialect.compilers,
             "):\n",
-            &text,
+            text,
         ]);
     }
     let flags = match flags {
         Some(flags) => joined(&[", with ", flags.shown()]),
         None => "",
     };
-    fail(&["compiling the C++ core with ", compiler, flags, " failed:\n", &text]);
+    fail(&["compiling the C++ core with ", compiler, flags, " failed:\n", text]);
 }
 
 /// What a tool said: cl.exe and lib.exe write their diagnostics to standard
 /// output.
-fn diagnostics(output: &std::process::Output) -> String {
-    let mut text = String::from_utf8_lossy(&output.stderr).into_owned();
-    text.push_str(&String::from_utf8_lossy(&output.stdout));
-    text
+fn diagnostics(output: &std::process::Output) -> &'static str {
+    joined(&[
+        &String::from_utf8_lossy(&output.stderr),
+        &String::from_utf8_lossy(&output.stdout),
+    ])
 }
 
 fn run_archiver(archiver: &Tool, mut archive: Command) {
@@ -1157,7 +1154,7 @@ fn run_archiver(archiver: &Tool, mut archive: Command) {
             " could not archive the core: ",
             shown(&o.status),
             ":\n",
-            &diagnostics(&o),
+            diagnostics(&o),
         ]),
         Err(e) => fail(&[
             archiver.shown(),
