@@ -1170,7 +1170,7 @@ fn run_archiver(archiver: &Tool, mut archive: Command) {
 /// runtime themselves. The value is cargo's `rustc-link-lib`: a library,
 /// with a kind before it (`static=stdc++`) if the user gives one; blanks
 /// around it are dropped, as the linker would take them for the name.
-fn cxx_stdlib(host: &str) -> Option<String> {
+fn cxx_stdlib(host: &str) -> Option<&'static str> {
     const KINDS: &[&str] = &["static=", "dylib=", "framework="];
     if let Some(setting) = lookup("CXXSTDLIB", host) {
         if setting.value.is_empty() {
@@ -1197,9 +1197,8 @@ fn cxx_stdlib(host: &str) -> Option<String> {
                  be (static=stdc++), or to nothing to link none",
             ]);
         }
-        let mut link = String::from(if name.len() == value.len() { "dylib=" } else { "" });
-        link.push_str(value);
-        return Some(link);
+        let kind = if name.len() == value.len() { "dylib=" } else { "" };
+        return Some(joined(&[kind, value]));
     }
     if has(host, "msvc") {
         return None;
@@ -1211,7 +1210,7 @@ fn cxx_stdlib(host: &str) -> Option<String> {
     } else {
         "dylib=stdc++"
     };
-    Some(name.to_string())
+    Some(name)
 }
 
 fn fail(pieces: &[&str]) -> ! {
