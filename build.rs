@@ -191,6 +191,14 @@ fn build(root: &Path, out: &Path, host: &str, msvc: bool) {
     run_archiver(&archiver, archiver.command(root, &args));
 }
 
+/// The file name of `program`, empty where it has none.
+fn program_name(program: &Path) -> &'static str {
+    match program.file_name() {
+        Some(name) => joined(&[&name.to_string_lossy()]),
+        None => "",
+    }
+}
+
 /// `name` in `dir`, kept to the end of the run as texts are (see `kept`).
 fn in_dir(dir: &Path, name: &str) -> &'static Path {
     Box::leak(Box::new(dir.join(name)))
@@ -696,11 +704,10 @@ impl Dialect {
         if msvc {
             return MSVC;
         }
-        let clang = match program.file_name() {
-            Some(name) => has(&name.to_string_lossy(), "clang"),
-            None => false,
-        };
-        Dialect { oz: clang, ..GNU }
+        Dialect {
+            oz: has(program_name(program), "clang"),
+            ..GNU
+        }
     }
 
     /// What CRATE_CC_NO_DEFAULTS drops: the profile's optimisation and debug
@@ -840,11 +847,7 @@ fn target_flags(args: &mut Vec<OsString>, clang: bool, host: &str, program: &Pat
         return;
     }
     // The NDK's `<triple>-clang++` gives the target itself.
-    let ndk = match program.file_name() {
-        Some(name) => has(&name.to_string_lossy(), "android"),
-        None => false,
-    };
-    if ndk && has(host, "android") {
+    if has(program_name(program), "android") && has(host, "android") {
         return;
     }
     // cc names Apple's architectures as Apple's compilers do, and RISC-V's

@@ -136,13 +136,10 @@ impl Toolset {
 /// host, as with cc, and that toolset serves AR; where none is found, it
 /// runs in the process's own.
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
-    let name = match compiler.program.file_name() {
-        Some(name) => name.to_string_lossy(),
-        None => return,
-    };
-    let mut cl_mode = has(&name, "clang-cl");
+    let name = super::program_name(compiler.program);
+    let mut cl_mode = has(name, "clang-cl");
     for arg in &compiler.args {
-        cl_mode = cl_mode || (has(&name, "clang") && arg == "--driver-mode=cl");
+        cl_mode = cl_mode || (has(name, "clang") && arg == "--driver-mode=cl");
     }
     if !cl_mode {
         return;
