@@ -541,7 +541,8 @@ pub struct Tool {
     wrapper: Option<&'static Path>,
     program: &'static Path,
     args: Vec<OsString>,
-    /// Names and values in turn.
+    /// Names and values in turn, which only the MSVC toolset gives.
+    #[cfg(any(windows, tandril_msvc_anywhere))]
     env: Vec<OsString>,
     origin: &'static str,
 }
@@ -552,6 +553,7 @@ impl Tool {
             wrapper: None,
             program,
             args: Vec::new(),
+            #[cfg(any(windows, tandril_msvc_anywhere))]
             env: Vec::new(),
             origin,
         }
@@ -631,10 +633,13 @@ impl Tool {
             None => Command::new(self.program),
         };
         cmd.current_dir(root).args(self.args.as_slice()).args(args);
-        let mut i = 1;
-        while i < self.env.len() {
-            cmd.env(&self.env[i - 1], &self.env[i]);
-            i += 2;
+        #[cfg(any(windows, tandril_msvc_anywhere))]
+        {
+            let mut i = 1;
+            while i < self.env.len() {
+                cmd.env(&self.env[i - 1], &self.env[i]);
+                i += 2;
+            }
         }
         cmd
     }
@@ -1090,28 +1095,25 @@ fn check_standard(setting: &Setting, dialect: &Dialect) {
 /// for a compiler of another machine.
 fn compile(
     for_host: &ForHost,
-    mut cxx: Command,
+    cxx: Command,
     dialect: &Dialect,
     flags: Option<&Setting>,
     target: (&[OsString], (usize, usize)),
 ) {
     let compiler = for_host.compiler.shown();
-    let output = match cxx.output() {
-        Ok(output) => output,
+    let text = match run(cxx) {
+        Ok(None) => return,
+        Ok(Some((_, text))) => text,
         Err(e) => fail(&[
             "tandril needs a C++17 compiler to build its core, and ",
             compiler,
             " could not be run (",
-            shown(&e),
+            e,
             "); install one (",
             dialect.compilers,
             ") or set CXX to one",
         ]),
     };
-    if output.status.success() {
-        return;
-    }
-    let text = diagnostics(&output);
     let (args, (mut at, end)) = target;
     while at < end {
         if let Some(flag) = args[at].to_str() {
@@ -1140,29 +1142,28 @@ fn compile(
     fail(&["compiling the C++ core with ", compiler, flags, " failed:\n", text]);
 }
 
-/// What a tool said: cl.exe and lib.exe write their diagnostics to standard
-/// output.
-fn diagnostics(output: &std::process::Output) -> &'static str {
-    joined(&[
-        &String::from_utf8_lossy(&output.stderr),
-        &String::from_utf8_lossy(&output.stdout),
-    ])
+/// Runs `cmd`: nothing when it succeeds, else its exit status and what it
+/// said (cl.exe and lib.exe write their diagnostics to standard output);
+/// why it could not be run as the error.
+fn run(mut cmd: Command) -> Result<Option<(&'static str, &'static str)>, &'static str> {
+    match cmd.output() {
+        Ok(o) if o.status.success() => Ok(None),
+        Ok(o) => Ok(Some((
+            shown(&o.status),
+            joined(&[&String::from_utf8_lossy(&o.stderr), &String::from_utf8_lossy(&o.stdout)]),
+        ))),
+        Err(e) => Err(shown(&e)),
+    }
 }
 
-fn run_archiver(archiver: &Tool, mut archive: Command) {
-    match archive.output() {
-        Ok(o) if o.status.success() => {}
-        Ok(o) => fail(&[
-            archiver.shown(),
-            " could not archive the core: ",
-            shown(&o.status),
-            ":\n",
-            diagnostics(&o),
-        ]),
+fn run_archiver(archiver: &Tool, archive: Command) {
+    match run(archive) {
+        Ok(None) => {}
+        Ok(Some((status, text))) => fail(&[archiver.shown(), " could not archive the core: ", status, ":\n", text]),
         Err(e) => fail(&[
             archiver.shown(),
             " could not archive the core: it could not be run (",
-            shown(&e),
+            e,
             ")",
         ]),
     }
