@@ -29,7 +29,8 @@ use std::process::{Command, Stdio};
 
 fn main() {
     let root = Path::new(required("CARGO_MANIFEST_DIR"));
-    let out = Path::new(required("OUT_DIR"));
+    let out_dir = required("OUT_DIR");
+    let out = Path::new(out_dir);
     // A derive runs on the host, so the target cargo names here is the host.
     let host = required("TARGET");
     let msvc = match text_var("CARGO_CFG_TARGET_ENV") {
@@ -55,10 +56,7 @@ fn main() {
     // Read first: a wrong value stops the build before the compile.
     let stdlib = cxx_stdlib(host);
     build(root, out, host, msvc);
-    println!(
-        "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core",
-        out.display()
-    );
+    println!("cargo:rustc-link-search=native={out_dir}\ncargo:rustc-link-lib=static=tandril_core");
     if let Some(stdlib) = stdlib {
         println!("cargo:rustc-link-lib={stdlib}");
     }
