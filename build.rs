@@ -12,10 +12,12 @@
 //! tests/build_script.rs does), so that other hosts pay nothing for it.
 //!
 //! Every user compiles this file, unoptimised, on a cold build; it is
-//! written plainly to keep that cheap: loops rather than iterator and
-//! closure chains, a substring loop (`has`) rather than the standard
-//! library's searcher, messages formatted straight to standard error, and
-//! one argument type, so that little code is generated for it.
+//! written plainly to keep that cheap: loops over bytes rather than
+//! iterator and closure chains, a substring loop (`has`) rather than the
+//! standard library's searcher, messages joined from pieces of text by one
+//! function (`fail`, `warn`), texts and paths kept to the end of the run
+//! rather than dropped (`kept`), and one argument type, so that little code
+//! is generated for it. `bench/results.md` counts what it costs.
 #![allow(unknown_lints, unexpected_cfgs)]
 // `push_str("x")` and a `match` for a default keep `String::push`'s UTF-8
 // encoder and `unwrap_or_default`'s instantiations out of the compile.
