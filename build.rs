@@ -977,10 +977,11 @@ impl ForHost<'_> {
             }
         }
         // A per-target or HOST_ name is the one to fix; for CXX itself, the
-        // names read before it.
+        // names read before it, the per-target one in the form a shell can
+        // export.
         let (first, or, then) = match self.cxx {
             Some(setting) if setting.name != "CXX" => (setting.name, "", ""),
-            _ => ("HOST_CXX", " or CXX_", host),
+            _ => ("HOST_CXX", " or CXX_", kept(host.replace('-', "_"))),
         };
         let (refuses, closes) = if flag.is_empty() {
             ("", "")

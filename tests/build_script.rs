@@ -1547,7 +1547,7 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             &[("CXX", "target-g++")],
             &["error: `target-g++` (from CXX=\"target-g++\") builds 64-bit objects for aarch64-linux-gnu, not for \
                this host, x86_64-unknown-linux-gnu, where the derive runs and links its objects; set HOST_CXX=... or \
-               CXX_x86_64-unknown-linux-gnu=... to a C++17 compiler for this host, such as HOST_CXX=c++"],
+               CXX_x86_64_unknown_linux_gnu=... to a C++17 compiler for this host, such as HOST_CXX=c++"],
         ),
         (
             "target-compiler-by-host-name",
