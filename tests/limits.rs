@@ -13,11 +13,7 @@ fn ten_thousand_nested_groups_in_a_variant_attribute_compile() {
          enum Deep {{\n    #[rustfmt::skip{nested}]\n    A,\n    B,\n}}\n\
          fn main() {{ assert_eq!(\"b\".parse::<Deep>(), Ok(Deep::B)); println!(\"{{}}\", Deep::A); }}\n"
     );
-    let dir = support::scratch("limits-nested");
-    let build = support::compile(&dir, "deep", &source, &support::derive_library(), true);
-    assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
-    let run = build.run.expect("ran");
-    assert!(run.status.success());
+    let run = compile_and_run("deep", &source);
     assert_eq!(support::stdout(&run), "A\n");
 }
 
@@ -27,20 +23,16 @@ fn many_variants_compile_and_parse() {
     let variants: String = (0..count)
         .map(|i| format!("    /// Variant {i}\n    V{i},\n"))
         .collect();
-    let source = format!(
-        "use tandril::Tandril;\n\
-         #[derive(Tandril, Debug, PartialEq)]\n\
-         enum Many {{\n{variants}}}\n\
-         fn main() {{\n\
+    let source = many_program(
+        &variants,
+        &format!(
+            "\
              assert_eq!(\"v999\".parse::<Many>(), Ok(Many::V999));\n\
              assert_eq!(Many::variants().len(), {count});\n\
-             assert_eq!(Many::descriptions()[17].1, &[\" Variant 17\"]);\n\
-         }}\n"
+             assert_eq!(Many::descriptions()[17].1, &[\" Variant 17\"]);\n"
+        ),
     );
-    let dir = support::scratch("limits-many");
-    let build = support::compile(&dir, "many", &source, &support::derive_library(), true);
-    assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
-    assert!(build.run.expect("ran").status.success());
+    compile_and_run("many", &source);
 }
 
 #[test]
@@ -63,25 +55,20 @@ fn every_text_of_many_and_long_tokens_arrives_whole() {
     variants += &format!("    ///{long}\n    Last,\n");
     values.push("Last".to_string());
     docs.push(long);
-    let source = format!(
-        "use tandril::Tandril;\n\
-         #[derive(Tandril, Debug, PartialEq)]\n\
-         enum Many {{\n{variants}}}\n\
-         fn main() {{\n\
+    let source = many_program(
+        &variants,
+        &format!(
+            "\
              assert_eq!(Many::variants(), {values:?});\n\
              let docs: [&str; {count}] = {docs:?};\n\
              for (row, doc) in Many::descriptions().iter().zip(docs) {{\n\
                  assert_eq!(row.1, [doc]);\n\
              }}\n\
-             assert_eq!(\"ALIAS-599-üüüü\".parse::<Many>(), Ok(Many::V599));\n\
-         }}\n",
-        count = docs.len()
+             assert_eq!(\"ALIAS-599-üüüü\".parse::<Many>(), Ok(Many::V599));\n",
+            count = docs.len()
+        ),
     );
-    let dir = support::scratch("limits-texts");
-    let build = support::compile(&dir, "texts", &source, &support::derive_library(), true);
-    assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
-    let run = build.run.expect("ran");
-    assert!(run.status.success(), "{}", support::stderr(&run));
+    compile_and_run("texts", &source);
 }
 
 #[test]
@@ -93,24 +80,39 @@ fn five_thousand_values_check_and_parse_in_list_order() {
     let variants: String = (0..count)
         .map(|i| format!("    #[tandril(alias = \"v{}\")]\n    V{i},\n", i + 1))
         .collect();
-    let source = format!(
-        "use tandril::Tandril;\n\
-         #[derive(Tandril, Debug, PartialEq)]\n\
-         enum Many {{\n{variants}}}\n\
-         fn main() {{\n\
+    let source = many_program(
+        &variants,
+        &format!(
+            "\
              assert_eq!(\"v0\".parse::<Many>(), Ok(Many::V0));\n\
              assert_eq!(\"V1\".parse::<Many>(), Ok(Many::V0));\n\
              assert_eq!(\"v2500\".parse::<Many>(), Ok(Many::V2499));\n\
              assert_eq!(Many::variants().len(), {values});\n\
              let err = \"v2501\".parse::<Many>().unwrap_err();\n\
              assert!(err.starts_with(\"valid values: V0 ,v1 ,V1 ,v2 ,\"), \"{{err}}\");\n\
-             assert!(err.ends_with(\" ,V2499 ,v2500\"), \"{{err}}\");\n\
-         }}\n",
-        values = 2 * count
+             assert!(err.ends_with(\" ,V2499 ,v2500\"), \"{{err}}\");\n",
+            values = 2 * count
+        ),
     );
-    let dir = support::scratch("limits-values");
-    let build = support::compile(&dir, "values", &source, &support::derive_library(), true);
+    compile_and_run("values", &source);
+}
+
+/// A program holding `enum Many` with `variants`, whose `main` runs `body`.
+fn many_program(variants: &str, body: &str) -> String {
+    format!(
+        "use tandril::Tandril;\n\
+         #[derive(Tandril, Debug, PartialEq)]\n\
+         enum Many {{\n{variants}}}\n\
+         fn main() {{\n{body}}}\n"
+    )
+}
+
+/// Compiles `source` with the derive and runs it; both must succeed.
+fn compile_and_run(name: &str, source: &str) -> std::process::Output {
+    let dir = support::scratch(&format!("limits-{name}"));
+    let build = support::compile(&dir, name, source, &support::derive_library(), true);
     assert!(build.compile.status.success(), "{}", support::stderr(&build.compile));
     let run = build.run.expect("ran");
     assert!(run.status.success(), "{}", support::stderr(&run));
+    run
 }
