@@ -3,10 +3,7 @@
 // through `#[path]`. It only finds files; reading them is the caller's.
 #include "crate_walk.h"
 
-#include <sys/stat.h>
-
-#include <climits>
-#include <cstdlib>
+#include "files.h"
 
 namespace tandril {
 namespace {
@@ -14,22 +11,6 @@ namespace {
 std::string join(const std::string& dir, const std::string& rel) {
   if (dir.empty() || (!rel.empty() && rel[0] == '/')) return rel;
   return dir.back() == '/' ? dir + rel : dir + "/" + rel;
-}
-
-std::string dir_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool is_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string canonical(const std::string& path) {
-  char buffer[PATH_MAX];
-  return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 // inherited form; anything else in a manifest is passed over.
 #include "manifest.h"
 
-#include <sys/stat.h>
-
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
+
+#include "files.h"
 
 namespace tandril {
 namespace {
@@ -38,21 +37,6 @@ std::string without_blanks(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t') out += c;
   return out;
-}
-
-bool read_file(const std::string& path, std::string& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  std::fclose(f);
-  return true;
-}
-
-bool is_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 /// What one manifest says about editions.
@@ -110,12 +94,6 @@ manifest_facts read_manifest(const std::string& text) {
   return facts;
 }
 
-std::string parent_dir(const std::string& dir) {
-  std::size_t slash = dir.find_last_of('/');
-  if (slash == std::string::npos || dir == "/") return "";
-  return slash == 0 ? "/" : dir.substr(0, slash);
-}
-
 std::string manifest_in(const std::string& dir) {
   return dir == "/" ? "/Cargo.toml" : dir + "/Cargo.toml";
 }
@@ -140,7 +118,7 @@ manifest_edition edition_of_crate(const std::string& root) {
   manifest_edition result;
   char buffer[PATH_MAX];
   if (root == "-" || realpath(root.c_str(), buffer) == nullptr) return result;
-  std::string dir = parent_dir(buffer);
+  std::string dir = dir_of(buffer);
   auto fail = [&](const std::string& file, std::size_t line, const std::string& text) {
     result.ok = false;
     result.file = file;
@@ -149,10 +127,11 @@ manifest_edition edition_of_crate(const std::string& root) {
     return result;
   };
   bool inherits = false;
-  for (; !dir.empty(); dir = parent_dir(dir)) {
+  // Up to the root, then no further: the root is its own directory.
+  for (; !dir.empty(); dir = dir == "/" ? "" : dir_of(dir)) {
     std::string path = manifest_in(dir);
     std::string text;
-    if (!is_file(path) || !read_file(path, text)) continue;
+    if (!is_file(path) || !read_all(path, text)) continue;
     manifest_facts facts = read_manifest(text);
     if (!inherits) {
       if (!facts.is_package) continue;

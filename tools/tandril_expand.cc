@@ -20,6 +20,7 @@
 #include "cfg.h"
 #include "crate_walk.h"
 #include "derive/expand.h"
+#include "files.h"
 #include "item_walk.h"
 #include "manifest.h"
 #include "syntax/token.h"
@@ -80,17 +81,6 @@ struct options {
   std::vector<std::string> cfg_files;
   std::vector<std::string> files;
 };
-
-bool read_all(const std::string& path, std::string& out) {
-  std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  bool failed = std::ferror(f) != 0;
-  if (f != stdin) std::fclose(f);
-  return !failed;
-}
 
 /// `L:C` of `sp` in `src`; a span the lexer did not make prints as `0:0`.
 std::string position_of(const lexed_source& src, span sp) {
