@@ -44,6 +44,7 @@ skip() { # STEP WHY WHAT-TO-INSTALL
 # ctest names a GoogleTest skip without its reason: each skip of the tree's
 # last run, with the reason the test gave, from ctest's log.
 ctest_skips() { # TREE
+  [ -f "$1/Testing/Temporary/LastTest.log" ] || return 0
   awk '
     /^\[ RUN      \] / { name = $4; reason = ""; in_skip = 0; next }
     / Skipped$/ && name != "" { in_skip = 1; next }
