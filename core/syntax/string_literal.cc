@@ -1,6 +1,9 @@
 // String-literal source text: the value between double quotes, with quotes,
-// backslashes and control characters escaped.
+// backslashes and control characters escaped; and the way back, a plain or
+// raw string's text read as its value.
 #include "syntax/string_literal.h"
+
+#include <cstdint>
 
 #include "syntax/size_math.h"
 
@@ -51,6 +54,116 @@ char* write_quoted(text_view value, char* out) {
   return out;
 }
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Writes `c`, a scalar value, as UTF-8 at `out`; returns the end.
+char* write_utf8(std::uint32_t c, char* out) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xc0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xe0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    *out++ = static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    *out++ = static_cast<char>(0xf0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+    *out++ = static_cast<char>(0x80 | (c & 0x3f));
+  }
+  return out;
+}
+
+// The body of `r#"..."#`: what lies between the quotes whose hashes match
+// the opening's, which must end the text. No escapes; a carriage return is
+// rustc's to refuse.
+bool read_raw(text_view text, text_view& value) {
+  std::size_t hashes = 1;
+  while (hashes < text.size() && text[hashes] == '#') ++hashes;
+  const std::size_t open = hashes;  // 'r' and the hashes before the quote
+  hashes -= 1;
+  if (open >= text.size() || text[open] != '"' || text.size() < open + 2 + hashes) return false;
+  const std::size_t close = text.size() - 1 - hashes;
+  if (text[close] != '"') return false;
+  for (std::size_t i = close + 1; i < text.size(); ++i)
+    if (text[i] != '#') return false;
+  value = text.substr(open + 1, close - open - 1);
+  // A quote followed by the hashes inside would have closed it earlier.
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r') return false;
+    if (value[i] != '"') continue;
+    std::size_t run = 0;
+    while (run < hashes && i + 1 + run < value.size() && value[i + 1 + run] == '#') ++run;
+    if (run == hashes) return false;
+  }
+  return true;
+}
+
+// One escape after the backslash at `body[i]`, written at `out`; `i` ends
+// past it. False where the escape is not one this reader takes.
+bool read_escape(text_view body, std::size_t& i, char*& out) {
+  if (++i >= body.size()) return false;
+  const char c = body[i++];
+  switch (c) {
+    case 'n':
+      *out++ = '\n';
+      return true;
+    case 'r':
+      *out++ = '\r';
+      return true;
+    case 't':
+      *out++ = '\t';
+      return true;
+    case '\\':
+    case '\'':
+    case '"':
+      *out++ = c;
+      return true;
+    case '0':
+      *out++ = '\0';
+      return true;
+    case 'x': {
+      if (i + 2 > body.size()) return false;
+      const int high = hex_digit(body[i]), low = hex_digit(body[i + 1]);
+      if (high < 0 || high > 7 || low < 0) return false;
+      *out++ = static_cast<char>(high * 16 + low);
+      i += 2;
+      return true;
+    }
+    case 'u': {
+      if (i >= body.size() || body[i] != '{') return false;
+      std::uint32_t scalar = 0;
+      std::size_t digits = 0;
+      for (++i; i < body.size() && body[i] != '}'; ++i, ++digits) {
+        const int d = hex_digit(body[i]);
+        if (d < 0 || digits == 6) return false;
+        scalar = scalar * 16 + static_cast<std::uint32_t>(d);
+      }
+      if (i >= body.size() || digits == 0 || scalar > 0x10ffff ||
+          (scalar >= 0xd800 && scalar <= 0xdfff))
+        return false;
+      ++i;  // the closing brace
+      out = write_utf8(scalar, out);
+      return true;
+    }
+    case '\n':
+      // A line continuation: the line break and the blanks after it go.
+      while (i < body.size() &&
+             (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r'))
+        ++i;
+      return i >= body.size() || static_cast<unsigned char>(body[i]) < 0x80;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 text_view quote_string(text_view value, text_arena& texts) {
@@ -62,6 +175,34 @@ bool is_string_literal(text_view text) {
   if (text.empty()) return false;
   if (text[0] == '"') return true;
   return text.size() > 1 && text[0] == 'r' && (text[1] == '"' || text[1] == '#');
+}
+
+bool read_string_value(text_view text, text_arena& texts, text_view& value) {
+  if (text.size() >= 3 && text[0] == 'r') return read_raw(text, value);
+  if (text.size() < 2 || text[0] != '"' || text.back() != '"') return false;
+  const text_view body = text.substr(1, text.size() - 2);
+  if (body.find('\\') == text_view::npos) {
+    // An unescaped quote would have closed the literal before the end.
+    if (body.find('"') != text_view::npos || body.find('\r') != text_view::npos) return false;
+    value = body;
+    return true;
+  }
+  // No escape writes more bytes than it takes: `\u{X}` writes at most 4 of
+  // its at least 5.
+  char* const at = texts.room(body.size());
+  char* out = at;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (c == '"' || c == '\r') return false;
+    if (c != '\\') {
+      *out++ = c;
+      ++i;
+    } else if (!read_escape(body, i, out)) {
+      return false;
+    }
+  }
+  value = texts.keep(at, out);
+  return true;
 }
 
 }  // namespace tandril
