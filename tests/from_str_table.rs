@@ -162,7 +162,7 @@ fn every_value_parses_in_any_ascii_case_and_a_duplicate_goes_to_its_first_varian
 #[test]
 fn a_value_the_core_does_not_read_still_parses_and_misses_alike() {
     // `\u{1_F600}` is rustc's to read: the table searches without its hash
-    // and joins the message where the program runs.
+    // and has rustc join the message (`concat!`).
     let mut variants = variants_with(300, None);
     variants.push(Variant {
         name: "Smile".into(),

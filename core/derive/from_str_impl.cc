@@ -175,7 +175,9 @@ std::size_t write_table(builder& b, const variant_model& m, text_arena& texts) {
   }
 
   // A value the core does not read: the same search without the hash, and
-  // the message joined where the program runs.
+  // the message joined by rustc from the values' own tokens, which costs a
+  // miss at 5,000 values 1.5 µs where joining it at run time costs 11 µs
+  // (release, by hand).
   //     let mut found = 0;
   //     while found < N {
   //       if s.eq_ignore_ascii_case(VALUES[found]) { break; }
@@ -183,23 +185,17 @@ std::size_t write_table(builder& b, const variant_model& m, text_arena& texts) {
   //     }
   //     match found {
   //       K => Ok(E::V),   one arm per valid value
-  //       _ => {
-  //         let mut message = String::from("valid values: ");
-  //         for (k, v) in VALUES.iter().enumerate() {
-  //           if k > 0 { message.push_str(" ,"); }
-  //           message.push_str(v);
-  //         }
-  //         Err(message)
-  //       } } } }
+  //       _ => Err(String::from(concat!("valid values: ", L1, " ,", ..., Ln,))),
+  //     } } }
   b.tokens(
       "let mut found = 0 ; while found < $ { if s . eq_ignore_ascii_case ( VALUES [ found ] ) { "
       "break ; } found = found . wrapping_add ( 1 ) ; } match found {",
       {&no_value});
   write_index_arms(b, m, numbers);
-  b.tokens(
-      "_ => { let mut message = String :: from ( \"valid values: \" ) ; for ( k , v ) in VALUES . "
-      "iter ( ) . enumerate ( ) { if k > 0 { message . push_str ( \" ,\" ) ; } message . push_str "
-      "( v ) ; } Err ( message ) } } } }");
+  b.tokens("_ => Err ( String :: from ( concat ! ( \"valid values: \" ,");
+  for (std::size_t k = 0; k < m.values.size(); ++k)
+    b.tokens(k == 0 ? "$ ," : "\" ,\" , $ ,", {&m.values[k].literal});
+  b.tokens(") ) ) , } } }");
   return value_list;
 }
 
