@@ -63,21 +63,10 @@ int hex_digit(char c) {
 
 // Writes `c`, a scalar value, as UTF-8 at `out`; returns the end.
 char* write_utf8(std::uint32_t c, char* out) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xc0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    *out++ = static_cast<char>(0xe0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    *out++ = static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    *out++ = static_cast<char>(0xf0 | (c >> 18));
-    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    *out++ = static_cast<char>(0x80 | (c & 0x3f));
-  }
+  const int tail = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  static constexpr unsigned char lead[] = {0, 0xc0, 0xe0, 0xf0};
+  *out++ = static_cast<char>(lead[tail] | (c >> (6 * tail)));
+  for (int k = tail - 1; k >= 0; --k) *out++ = static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3f));
   return out;
 }
 
@@ -85,25 +74,16 @@ char* write_utf8(std::uint32_t c, char* out) {
 // the opening's, which must end the text. No escapes; a carriage return is
 // rustc's to refuse.
 bool read_raw(text_view text, text_view& value) {
-  std::size_t hashes = 1;
-  while (hashes < text.size() && text[hashes] == '#') ++hashes;
-  const std::size_t open = hashes;  // 'r' and the hashes before the quote
-  hashes -= 1;
+  std::size_t open = 1;  // the quote, after 'r' and the hashes
+  while (open < text.size() && text[open] == '#') ++open;
+  const std::size_t hashes = open - 1;
   if (open >= text.size() || text[open] != '"' || text.size() < open + 2 + hashes) return false;
   const std::size_t close = text.size() - 1 - hashes;
   if (text[close] != '"') return false;
   for (std::size_t i = close + 1; i < text.size(); ++i)
     if (text[i] != '#') return false;
   value = text.substr(open + 1, close - open - 1);
-  // A quote followed by the hashes inside would have closed it earlier.
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\r') return false;
-    if (value[i] != '"') continue;
-    std::size_t run = 0;
-    while (run < hashes && i + 1 + run < value.size() && value[i + 1 + run] == '#') ++run;
-    if (run == hashes) return false;
-  }
-  return true;
+  return value.find('\r') == text_view::npos;
 }
 
 // One escape after the backslash at `body[i]`, written at `out`; `i` ends
