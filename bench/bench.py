@@ -794,8 +794,8 @@ def section_check(tree):
         "",
         "What `cargo check` runs for a crate of one enum of %s variants, every third with an alias, using the "
         "derive, against the same file with the expansion written out (type and borrow checking, no code "
-        "generation). Past 256 valid values the derive writes each parse arm's pattern as `_` alone; a "
-        "pattern that also holds the literal makes the borrow check of the match grow with the cube of the "
+        "generation). Past 256 valid values the derive writes `from_str` as a table; the chain of arms, "
+        "each pattern holding its literal, makes the borrow check of the match grow with the cube of the "
         "arm count. The proc-macro is the one cargo built for the derive-cost crates. %d warm-up round, "
         "then %d pairs A B." % ("{:,}".format(CHECK_SHAPE[1]), WARMUP, CHECK_PAIRS),
         "",
