@@ -86,62 +86,41 @@ bool read_raw(text_view text, text_view& value) {
   return value.find('\r') == text_view::npos;
 }
 
-// One escape after the backslash at `body[i]`, written at `out`; `i` ends
-// past it. False where the escape is not one this reader takes.
-bool read_escape(text_view body, std::size_t& i, char*& out) {
-  if (++i >= body.size()) return false;
-  const char c = body[i++];
-  switch (c) {
-    case 'n':
-      *out++ = '\n';
-      return true;
-    case 'r':
-      *out++ = '\r';
-      return true;
-    case 't':
-      *out++ = '\t';
-      return true;
-    case '\\':
-    case '\'':
-    case '"':
-      *out++ = c;
-      return true;
-    case '0':
-      *out++ = '\0';
-      return true;
-    case 'x': {
-      if (i + 2 > body.size()) return false;
-      const int high = hex_digit(body[i]), low = hex_digit(body[i + 1]);
-      if (high < 0 || high > 7 || low < 0) return false;
-      *out++ = static_cast<char>(high * 16 + low);
-      i += 2;
-      return true;
-    }
-    case 'u': {
-      if (i >= body.size() || body[i] != '{') return false;
-      std::uint32_t scalar = 0;
-      std::size_t digits = 0;
-      for (++i; i < body.size() && body[i] != '}'; ++i, ++digits) {
-        const int d = hex_digit(body[i]);
-        if (d < 0 || digits == 6) return false;
-        scalar = scalar * 16 + static_cast<std::uint32_t>(d);
-      }
-      if (i >= body.size() || digits == 0 || scalar > 0x10ffff ||
-          (scalar >= 0xd800 && scalar <= 0xdfff))
-        return false;
-      ++i;  // the closing brace
-      out = write_utf8(scalar, out);
-      return true;
-    }
-    case '\n':
-      // A line continuation: the line break and the blanks after it go.
-      while (i < body.size() &&
-             (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r'))
-        ++i;
-      return i >= body.size() || static_cast<unsigned char>(body[i]) < 0x80;
-    default:
-      return false;
+// One escape, `p` just past its backslash, written at `out`; returns where
+// it ends, or null where it is not one this reader takes. Pointers rather
+// than a text_view's accessors: each of those is inlined code at -O0.
+const char* read_escape(const char* p, const char* end, char*& out) {
+  if (p == end) return nullptr;
+  const char c = *p++;
+  for (const char* pair = "n\nr\rt\t\\\\''\"\"0\0"; *pair != '\0'; pair += 2) {
+    if (*pair != c) continue;
+    *out++ = pair[1];  // '0' pairs with the terminating NUL
+    return p;
   }
+  if (c == 'x') {
+    const int high = end - p >= 2 ? hex_digit(p[0]) : -1, low = high >= 0 ? hex_digit(p[1]) : -1;
+    if (high < 0 || high > 7 || low < 0) return nullptr;
+    *out++ = static_cast<char>(high * 16 + low);
+    return p + 2;
+  }
+  if (c == 'u') {
+    if (p == end || *p++ != '{') return nullptr;
+    std::uint32_t scalar = 0;
+    int digits = 0;
+    for (; p != end && *p != '}'; ++p, ++digits) {
+      const int d = hex_digit(*p);
+      if (d < 0 || digits == 6) return nullptr;
+      scalar = scalar * 16 + static_cast<std::uint32_t>(d);
+    }
+    if (p == end || digits == 0 || scalar > 0x10ffff || (scalar >= 0xd800 && scalar <= 0xdfff))
+      return nullptr;
+    out = write_utf8(scalar, out);
+    return p + 1;
+  }
+  if (c != '\n') return nullptr;
+  // A line continuation: the line break and the blanks after it go.
+  while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+  return p == end || static_cast<unsigned char>(*p) < 0x80 ? p : nullptr;
 }
 
 }  // namespace
@@ -160,24 +139,18 @@ bool is_string_literal(text_view text) {
 bool read_string_value(text_view text, text_arena& texts, text_view& value) {
   if (text.size() >= 3 && text[0] == 'r') return read_raw(text, value);
   if (text.size() < 2 || text[0] != '"' || text.back() != '"') return false;
-  const text_view body = text.substr(1, text.size() - 2);
-  if (body.find('\\') == text_view::npos) {
-    // An unescaped quote would have closed the literal before the end.
-    if (body.find('"') != text_view::npos || body.find('\r') != text_view::npos) return false;
-    value = body;
-    return true;
-  }
+  const char* p = text.data() + 1;
+  const char* const end = text.data() + text.size() - 1;
   // No escape writes more bytes than it takes: `\u{X}` writes at most 4 of
   // its at least 5.
-  char* const at = texts.room(body.size());
+  char* const at = texts.room(static_cast<std::size_t>(end - p));
   char* out = at;
-  for (std::size_t i = 0; i < body.size();) {
-    const char c = body[i];
-    if (c == '"' || c == '\r') return false;
-    if (c != '\\') {
-      *out++ = c;
-      ++i;
-    } else if (!read_escape(body, i, out)) {
+  while (p != end) {
+    // An unescaped quote would have closed the literal before the end.
+    if (*p == '"' || *p == '\r') return false;
+    if (*p != '\\') {
+      *out++ = *p++;
+    } else if ((p = read_escape(p + 1, end, out)) == nullptr) {
       return false;
     }
   }
