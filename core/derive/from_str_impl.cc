@@ -135,7 +135,8 @@ std::size_t write_table(builder& b, const variant_model& m, text_arena& texts) {
   // slots and of the arms are then the same.
   pod_vector<token> numbers;
   numbers.reserve(m.values.size() + 1);
-  for (std::size_t k = 0; k <= m.values.size(); ++k) numbers.push_back(number_token(decimal(k, texts)));
+  for (std::size_t k = 0; k <= m.values.size(); ++k)
+    numbers.push_back(number_token(decimal(k, texts)));
   const token& no_value = numbers[m.values.size()];
 
   pod_vector<text_view> values;
@@ -143,7 +144,8 @@ std::size_t write_table(builder& b, const variant_model& m, text_arena& texts) {
     //     const SLOTS: [u32; M] = [K, ...];
     //     let mut hash: u32 = OFFSET;
     //     for b in s.bytes() {
-    //       hash = ::std::ops::BitXor::bitxor(hash, b.to_ascii_lowercase() as u32).wrapping_mul(PRIME);
+    //       hash = ::std::ops::BitXor::bitxor(hash, b.to_ascii_lowercase() as u32)
+    //           .wrapping_mul(PRIME);
     //     }
     //     let mut at = hash as usize & MASK;
     //     let mut found = N;

@@ -40,27 +40,27 @@ TEST(read_string_value, reads_plain_and_raw_strings_as_rustc_does) {
 
 TEST(read_string_value, leaves_other_literals_and_unread_escapes_to_rustc) {
   const char* const texts_left[] = {
-      "5",             // alias = 5: rustc's type error
-      "'c'",           // a character
-      R"(b"bytes")",   // a byte string
-      R"(br"bytes")",  // a raw byte string
-      R"(c"c")",       // a C string
-      R"("a"suffix)",  // a suffix, which rustc refuses on a string
-      R"(r"a"x)",      // the same on a raw string
-      R"(r#"a"#x)",    //
-      R"(r#"a")",      // hashes that do not match
-      R"("\q")",       // no such escape
-      R"("\x80")",     // past ASCII
-      R"("\x4")",      // one digit
-      R"("\u{}")",     // no digits
-      R"("\u{1_F600}")",  // `_` in the digits: rustc's to read
-      R"("\u{D800}")",    // a surrogate
-      R"("\u{110000}")",  // past the last scalar value
-      R"("\u{1234567}")",  // seven digits
-      R"("\u{41")",        // unclosed
-      "\"a\rb\"",          // a carriage return
-      "\"a \\\n \xc2\xa0" "b\"",  // a continuation, then a blank that is not ASCII
-      R"("\")",                // the backslash takes the quote
+      "5",                   // alias = 5: rustc's type error
+      "'c'",                 // a character
+      R"(b"bytes")",         // a byte string
+      R"(br"bytes")",        // a raw byte string
+      R"(c"c")",             // a C string
+      R"("a"suffix)",        // a suffix, which rustc refuses on a string
+      R"(r"a"x)",            // the same on a raw string
+      R"(r#"a"#x)",          // and with hashes
+      R"(r#"a")",            // hashes that do not match
+      R"("\q")",             // no such escape
+      R"("\x80")",           // past ASCII
+      R"("\x4")",            // one digit
+      R"("\u{}")",           // no digits
+      R"("\u{1_F600}")",     // `_` in the digits: rustc's to read
+      R"("\u{D800}")",       // a surrogate
+      R"("\u{110000}")",     // past the last scalar value
+      R"("\u{1234567}")",    // seven digits
+      R"("\u{41")",          // unclosed
+      "\"a\rb\"",            // a carriage return
+      "\"a \\\n \u00a0b\"",  // a continuation, then a blank that is not ASCII
+      R"("\")",              // the backslash takes the quote
   };
   for (const char* text : texts_left) {
     text_arena texts;
