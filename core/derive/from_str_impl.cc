@@ -14,8 +14,8 @@ namespace {
 // `L | _ if s.eq_ignore_ascii_case(L)`. Past it it is a table: rustc's borrow
 // check of such arms grows with about the cube of their count, and LLVM's
 // release build with every inlined comparison (5,000 values: `cargo check`
-// 154 s, a release build 61 s against strum's 6.9 s; bench/, sections
-// `check` and `release`).
+// 154 s, a release build of the crate 60 s; as a table 1.4 s and 13 s;
+// bench/, sections `check` and `release`).
 constexpr std::size_t table_limit = 256;
 
 // FNV-1a over the bytes with ASCII letters lowered, as the generated
