@@ -27,7 +27,7 @@ ROOT = os.path.abspath(os.environ.get("TANDRIL_ROOT", os.path.dirname(BENCH)))
 WORK = os.path.abspath(os.environ.get("BENCH_WORK", "/tmp/tandril-bench"))
 RESULTS = os.environ.get("BENCH_RESULTS", os.path.join(BENCH, "results.md"))
 QUICK = os.environ.get("QUICK", "") not in ("", "0")
-SECTIONS = ["cold", "clap", "derive", "frontend", "check", "stages", "unit", "core", "opt"]
+SECTIONS = ["cold", "clap", "derive", "frontend", "check", "release", "stages", "unit", "core", "opt"]
 CHOSEN = [s for s in os.environ.get("SECTIONS", ",".join(SECTIONS)).split(",") if s]
 DEBIAN_REGISTRY = os.environ.get("BENCH_REGISTRY", "/usr/share/cargo/registry")
 
@@ -52,6 +52,13 @@ FRONTEND_PROBE = (1, 1000) if QUICK else (1, 10000)  # the shape for time-passes
 # give 5,000 valid values, each a parse arm.
 CHECK_SHAPE = (1, 750) if QUICK else (1, 3750)
 CHECK_PAIRS = pairs(3)
+# One enum built for release, the user crate alone: the check section's enum
+# for the compile, and 750 variants (1,000 valid values) for the run time.
+RELEASE_SHAPE = CHECK_SHAPE
+RELEASE_PAIRS = pairs(3)
+RUNTIME_SHAPE = (1, 750)
+RUNTIME_REPS = 20000 if QUICK else 200000
+RUNTIME_ROUNDS = pairs(5)
 OPT_LEVELS = ["-O0", "-O1", "-O2"]
 OPT_BUILD_ROUNDS = pairs(3)
 OPT_FRONTEND_ROUNDS = pairs(5)
@@ -232,14 +239,15 @@ def run_binary(directory, name, arg):
 RUNNING = re.compile(r"^\s*Running `(.*)`\s*$")
 
 
-def rustc_command(directory, name):
+def rustc_command(directory, name, release=False):
     """Builds the crate once through cargo and returns the rustc command that
     compiled its main.rs, ready to run again by hand: no JSON diagnostics, no
     incremental cache, its output in a scratch directory."""
     os.utime(os.path.join(directory, "src", "main.rs"))
     log_path = os.path.join(directory, "cargo-build.log")
     target = os.path.join(directory, "target")
-    measure([CARGO, "build", "--offline", "-v"], directory, base_env(CARGO_TARGET_DIR=target), stdout=log_path)
+    measure([CARGO, "build", "--offline", "-v"] + (["--release"] if release else []), directory,
+            base_env(CARGO_TARGET_DIR=target), stdout=log_path)
     with open(os.path.join(WORK, "last-stderr.txt"), errors="replace") as f:
         lines = f.read().splitlines()
     for line in lines:
@@ -249,7 +257,7 @@ def rustc_command(directory, name):
             break
     else:
         raise Failed("no rustc command for %s in the cargo log" % name)
-    out_dir = os.path.join(directory, "direct")
+    out_dir = os.path.join(directory, "direct-release" if release else "direct")
     os.makedirs(out_dir, exist_ok=True)
     cmd, skip = [], False
     for i, w in enumerate(words):
@@ -313,10 +321,11 @@ class Tree:
                               "expansion")
         return self._expand_tool
 
-    def hand_main(self, shape, tandril_main_path):
+    def hand_main(self, shape, tandril_main_path, main_text=None):
         """main.rs of the hand-written crate: the enums without the derive and
-        the expansion that tandril-expand prints for them. Also says whether
-        that expansion matches the generator's own, blanks aside."""
+        the expansion that tandril-expand prints for them, then `main_text`
+        or the usual main. Also says whether that expansion matches the
+        generator's own, blanks aside."""
         enums = gen.enum_list(shape)
         tool = self.expand_tool()
         chunks = {}
@@ -346,7 +355,7 @@ class Tree:
         parts = []
         for e, n in enums:
             parts += [gen.plain_enum(e, n), chunks.get(e) or gen.expansion(e, n), gen.tandril_use(e)]
-        parts.append(gen.main_fn(enums))
+        parts.append(main_text or gen.main_fn(enums))
         return "\n".join(parts), source, same
 
     def derive_crates(self):
@@ -785,8 +794,8 @@ def section_check(tree):
         "",
         "What `cargo check` runs for a crate of one enum of %s variants, every third with an alias, using the "
         "derive, against the same file with the expansion written out (type and borrow checking, no code "
-        "generation). Past 256 valid values the derive writes each parse arm's pattern as `_` alone; a "
-        "pattern that also holds the literal makes the borrow check of the match grow with the cube of the "
+        "generation). Past 256 valid values the derive writes `from_str` as a table; the chain of arms, "
+        "each pattern holding its literal, makes the borrow check of the match grow with the cube of the "
         "arm count. The proc-macro is the one cargo built for the derive-cost crates. %d warm-up round, "
         "then %d pairs A B." % ("{:,}".format(CHECK_SHAPE[1]), WARMUP, CHECK_PAIRS),
         "",
@@ -796,6 +805,167 @@ def section_check(tree):
         "- Hand-written file from %s%s." % (
             source, "" if same is None else
             ", identical to the generator's expansion blanks aside: %s" % ("yes" if same else "NO")),
+    ] + ["- " + n for n in tree.notes])
+
+
+# Section 3c: one large enum built for release, and its from_str at run time
+
+def timing_main(enum):
+    """A main that uses everything the derive gives (as `main_fn` does), then
+    times `from_str` of its first argument, as many times as its second says."""
+    return """fn main() {
+    let mut args = std::env::args().skip(1);
+    let input = args.next().unwrap_or_default();
+    let reps: u64 = args.next().and_then(|r| r.parse().ok()).unwrap_or(0);
+    let mut n = use_%(l)s(&input);
+    let start = std::time::Instant::now();
+    for _ in 0..reps {
+        match <%(e)s as ::std::str::FromStr>::from_str(std::hint::black_box(&input)) {
+            Ok(v) => n = n.wrapping_add(v as usize),
+            Err(e) => {
+                std::hint::black_box(&e);
+                n = n.wrapping_add(1);
+            }
+        }
+    }
+    if reps > 0 {
+        println!("{:.1}", start.elapsed().as_nanos() as f64 / reps as f64);
+    }
+    println!("{}", n);
+}
+""" % {"e": enum, "l": enum.lower()}
+
+
+def release_crates(tree, shape, label):
+    """The derive's, the hand-written and strum's crate of `shape`, each with
+    the rustc commands of its main.rs for release and for a dev build."""
+    main = timing_main(gen.enum_list(shape)[0][0])
+    crates = {}
+    for flavour in ("tandril", "hand", "strum"):
+        name = "%s_%s" % (flavour, label)
+        d = os.path.join(WORK, "release", name)
+        if flavour == "hand":
+            text, source, same = tree.hand_main(shape, os.path.join(crates["tandril"]["dir"], "src", "main.rs"),
+                                                main)
+        else:
+            text = "\n".join(gen.derive_items(flavour, gen.enum_list(shape)) + [main])
+            source, same = None, None
+        gen.write_crate(d, name, flavour, shape, text)
+        log("building %s, release and dev" % name)
+        crates[flavour] = {"dir": d, "name": name, "source": source, "same": same,
+                           "release": rustc_command(d, name, release=True), "dev": rustc_command(d, name)}
+    return crates
+
+
+def with_macro(cmd, macro):
+    """The command with the tandril proc-macro replaced by `macro`."""
+    return [("tandril=%s" % macro) if w.startswith("tandril=") else w for w in cmd]
+
+
+def as_check(cmd):
+    """A dev build's command turned into what `cargo check` runs."""
+    return [("--emit=metadata" if w.startswith("--emit=") else w) for w in cmd]
+
+
+def compile_arms(crates, profile, before):
+    arms = []
+    for flavour in ("tandril", "hand", "strum"):
+        c = crates[flavour]
+        cmd = c["dev"] if profile != "release" else c["release"]
+        arms.append((flavour, run_command(c, as_check(cmd) if profile == "check" else cmd)))
+    if before:
+        c = crates["tandril"]
+        cmd = with_macro(c["dev"] if profile != "release" else c["release"], before)
+        arms.append(("before", run_command(c, as_check(cmd) if profile == "check" else cmd)))
+    return arms
+
+
+def run_command(crate, cmd):
+    return lambda: measure(cmd, crate["dir"], base_env())
+
+
+def runtime_ns(exe, arg):
+    out = capture([exe, arg, str(RUNTIME_REPS)]).splitlines()
+    return {"wall": float(out[0]) * 1e-9}
+
+
+def section_release(tree):
+    before = built_macro(baseline_tree(), "baseline") if BASELINE else None
+    flavours = ["tandril", "hand", "strum"] + (["before"] if before else [])
+    values = valid_value_count(RELEASE_SHAPE)
+    crates = release_crates(tree, RELEASE_SHAPE, "big")
+    rows = []
+    for profile in ("release", "debug", "check"):
+        log("%s, %s (%d valid values)" % (profile, shape_text(RELEASE_SHAPE), values))
+        got = alternate(compile_arms(crates, profile, before), RELEASE_PAIRS)
+        row = [profile] + [secs(med(got[f])) for f in flavours]
+        row += [ratio_text(ratios(got["tandril"], got["strum"])), ratio_text(ratios(got["tandril"], got["hand"]))]
+        if before:
+            row.append(ratio_text(ratios(got["tandril"], got["before"])))
+        row.append(" / ".join(mib(med(got[f], "rss")) for f in flavours))
+        rows.append(row)
+
+    # Run time at 1,000 values: release executables, the last valid value
+    # and a miss, each program in turn.
+    small = release_crates(tree, RUNTIME_SHAPE, "runtime")
+    exes = {}
+    for flavour in ("tandril", "hand", "strum"):
+        c = small[flavour]
+        measure(c["release"], c["dir"], base_env())
+        exes[flavour] = os.path.join(c["dir"], "direct-release", c["name"])
+    if before:
+        c = small["tandril"]
+        exe_dir = os.path.join(c["dir"], "direct-release-before")
+        os.makedirs(exe_dir, exist_ok=True)
+        cmd = with_macro(c["release"], before)
+        cmd = [exe_dir if w == os.path.join(c["dir"], "direct-release") else w for w in cmd]
+        measure(cmd, c["dir"], base_env())
+        exes["before"] = os.path.join(exe_dir, c["name"])
+    last = gen.values_of("E0", RUNTIME_SHAPE[1] - 1)[-1]
+    answers = {f: [capture([exes[f], a]) for a in (last, last.upper(), "V1", "missing")]
+               for f in ("tandril", "hand")}
+    run_rows = []
+    for label, arg in (("last valid value, `%s`" % last, last), ("a miss, `missing`", "missing")):
+        log("run time, %s" % label)
+        got = alternate([(f, (lambda f=f: runtime_ns(exes[f], arg))) for f in flavours], RUNTIME_ROUNDS)
+        row = [label] + ["%.0f" % (med(got[f]) * 1e9) for f in flavours]
+        row.append(ratio_text(ratios(got["tandril"], got["hand"])))
+        if before:
+            row.append(ratio_text(ratios(got["tandril"], got["before"])))
+        run_rows.append(row)
+
+    names = ["tandril s", "hand s", "strum s"] + (["before s"] if before else [])
+    ns_names = ["tandril ns", "hand ns", "strum ns"] + (["before ns"] if before else [])
+    hand = crates["hand"]
+    return "\n".join([
+        "## One large enum built for release, and `from_str` at run time",
+        "",
+        "The user crate alone (its dependencies built first): the rustc command that cargo ran for its "
+        "main.rs, run again directly, for one enum of %s variants (%s valid values with the aliases), "
+        "with the derive, with its expansion written by hand, and with strum 0.19 on the same variants%s. "
+        "`release` is cargo's release profile, `debug` its dev profile, `check` the dev command with "
+        "`--emit=metadata`. %d warm-up round, then %d rounds in turn. Goals: release at most strum's, "
+        "check and debug no slower than before."
+        % ("{:,}".format(RELEASE_SHAPE[1]), "{:,}".format(values),
+           " and with the proc-macro of `BENCH_BASELINE=%s` (\"before\")" % BASELINE if before else "",
+           WARMUP, RELEASE_PAIRS),
+        "",
+        table(["build"] + names + ["tandril / strum", "tandril / hand"] +
+              (["tandril / before"] if before else []) + ["peak RSS MiB " + " / ".join(flavours)], rows),
+        "",
+        "Run time: the same crates at %s variants (%s valid values), built for release; each program "
+        "parses its argument %s times and prints the mean; the median of %d runs, programs in turn. "
+        "strum 0.19 compares case-sensitively. Goals at 1,000 values: the last value no slower than "
+        "1,270 ns, a miss at most 460 ns (a fifth of 2,300 ns)."
+        % ("{:,}".format(RUNTIME_SHAPE[1]), "{:,}".format(valid_value_count(RUNTIME_SHAPE)),
+           "{:,}".format(RUNTIME_REPS), RUNTIME_ROUNDS),
+        "",
+        table(["input"] + ns_names + ["tandril / hand"] + (["tandril / before"] if before else []), run_rows),
+        "",
+        "- Hand-written file from %s%s; the derive's program and the hand-written one answer alike: %s."
+        % (hand["source"], "" if hand["same"] is None else
+           ", identical to the generator's expansion blanks aside: %s" % ("yes" if hand["same"] else "NO"),
+           "yes" if answers["tandril"] == answers["hand"] else "NO"),
     ] + ["- " + n for n in tree.notes])
 
 
@@ -1304,7 +1474,7 @@ def main():
     body, failed = [], []
     start = time.time()
     # The core benchmark runs first: the front-end section quotes it.
-    for name in ["core", "cold", "clap", "derive", "frontend", "check", "stages", "unit", "opt"]:
+    for name in ["core", "cold", "clap", "derive", "frontend", "check", "release", "stages", "unit", "opt"]:
         if name not in CHOSEN:
             continue
         log("== %s" % name)
@@ -1320,6 +1490,8 @@ def main():
                 text = section_frontend(tree, core_numbers)
             elif name == "check":
                 text = section_check(tree)
+            elif name == "release":
+                text = section_release(tree)
             elif name == "stages":
                 text = section_stages(tree)
             elif name == "unit":

@@ -90,18 +90,19 @@ def expansion(enum, n):
         values.extend((quoted(v), i) for v in values_of(enum, i))
     out = ["impl ::std::str::FromStr for %s {" % enum,
            "    type Err = String;",
-           "    fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {",
-           "        match s {"]
-    # Past 256 values the derive writes each arm's pattern as `_` alone.
-    guard_only = len(values) > 256
-    for lit, i in values:
-        pattern = "_" if guard_only else "%s | _" % lit
-        out.append("            %s if s.eq_ignore_ascii_case(%s) => Ok(%s::%s)," % (pattern, lit, enum, variant_name(i)))
-    out.append("            _ => {")
-    out.append("                let values = [%s];" % "".join("%s, " % lit for lit, _ in values).rstrip(" "))
-    out.append('                Err(format!("valid values: {}", values.join(" ,")))')
-    out.append("            }")
-    out += ["        }", "    }", "}"]
+           "    fn from_str(s: &str) -> ::std::result::Result<Self, Self::Err> {"]
+    if len(values) > TABLE_LIMIT:
+        out += from_str_table(enum, values)
+    else:
+        out.append("        match s {")
+        for lit, i in values:
+            out.append("            %s | _ if s.eq_ignore_ascii_case(%s) => Ok(%s::%s)," % (lit, lit, enum, variant_name(i)))
+        out.append("            _ => {")
+        out.append("                let values = [%s];" % "".join("%s, " % lit for lit, _ in values).rstrip(" "))
+        out.append('                Err(format!("valid values: {}", values.join(" ,")))')
+        out.append("            }")
+        out.append("        }")
+    out += ["    }", "}"]
     out += ["impl ::std::fmt::Display for %s {" % enum,
             "    fn fmt(&self, f: &mut ::std::fmt::Formatter<'_>) -> ::std::fmt::Result {",
             "        match *self {"]
@@ -123,6 +124,64 @@ def expansion(enum, n):
         out.append("            (&[%s], &[%s])," % (names, quoted(doc_text(enum, i))))
     out += ["        ]", "    }", "}"]
     return "\n".join(out) + "\n"
+
+
+# Past this many valid values the derive writes `from_str` as a table.
+TABLE_LIMIT = 256
+
+
+def folded_hash(text):
+    """FNV-1a over the UTF-8 bytes with ASCII letters lowered, as the table's
+    `from_str` hashes its input."""
+    h = 2166136261
+    for b in text.encode():
+        h = ((h ^ (b + 32 if 65 <= b <= 90 else b)) * 16777619) & 0xffffffff
+    return h
+
+
+def from_str_table(enum, values):
+    """The body of the table's `from_str`: the values, the open-addressed
+    slots of their hashes (at most two thirds full, the first of case-equal
+    values kept), the probe loop and the match on the index."""
+    texts = [v for v, _ in values_text(values)]
+    n = len(texts)
+    count = 4
+    while count < n + n // 2:
+        count *= 2
+    slots = [n] * count
+    for k, text in enumerate(texts):
+        at = folded_hash(text) & (count - 1)
+        while slots[at] != n and texts[slots[at]].lower() != text.lower():
+            at = (at + 1) & (count - 1)
+        if slots[at] == n:
+            slots[at] = k
+    out = ["        const VALUES: [&str; %dusize] = [%s];" % (n, "".join("%s, " % lit for lit, _ in values).rstrip(" ")),
+           "        const SLOTS: [u32; %dusize] = [%s];" % (count, "".join("%d, " % k for k in slots).rstrip(" ")),
+           "        let mut hash: u32 = 2166136261;",
+           "        for b in s.bytes() {",
+           "            hash = ::std::ops::BitXor::bitxor(hash, b.to_ascii_lowercase() as u32).wrapping_mul(16777619);",
+           "        }",
+           "        let mut at = hash as usize & %d;" % (count - 1),
+           "        let mut found = %d;" % n,
+           "        while SLOTS[at] < %d {" % n,
+           "            let k = SLOTS[at] as usize;",
+           "            if s.eq_ignore_ascii_case(VALUES[k]) {",
+           "                found = k;",
+           "                break;",
+           "            }",
+           "            at = at.wrapping_add(1) & %d;" % (count - 1),
+           "        }",
+           "        match found {"]
+    for k, (_, i) in enumerate(values):
+        out.append("            %d => Ok(%s::%s)," % (k, enum, variant_name(i)))
+    out.append("            _ => Err(String::from(%s))," % quoted("valid values: " + " ,".join(texts)))
+    out.append("        }")
+    return out
+
+
+def values_text(values):
+    """(text, variant) of (literal, variant): the benchmark's literals need no escapes."""
+    return [(lit[1:-1], i) for lit, i in values]
 
 
 # The uses in main: parse, display and list, so that nothing is dead.

@@ -2,7 +2,7 @@
 # Runs every benchmark in bench/ and writes bench/results.md. Nothing here is a
 # test: the test suite never times anything.
 #   QUICK=1          smoke run: 2 pairs, small enums
-#   SECTIONS=a,b     only some of: cold,clap,derive,frontend,check,stages,unit,core,opt
+#   SECTIONS=a,b     only some of: cold,clap,derive,frontend,check,release,stages,unit,core,opt
 #   PAIRS=n          pairs (rounds) per comparison
 #   BENCH_WORK=dir   scratch directory (default /tmp/tandril-bench)
 set -eu

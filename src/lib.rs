@@ -51,9 +51,12 @@ use proc_macro::TokenStream;
 ///
 /// Each valid value `L` of variant `V` is one arm, `L | _ if
 /// s.eq_ignore_ascii_case(L) => Ok(E::V),` (`E::V()` or `E::V {}` for a
-/// variant written so). With more than 256 valid values the arm is the guard
-/// alone, `_ if s.eq_ignore_ascii_case(L) => Ok(E::V),`: it matches the same
-/// inputs, and keeps rustc's check of a large enum fast.
+/// variant written so). Above 256 valid values, `from_str` is written as a
+/// table: the values in one `const` array, a loop that finds the first one
+/// equal to the input (by a hash of its bytes with ASCII letters lowered),
+/// and one `match` from its index to `Ok(E::V)`, whose miss returns the
+/// whole message as one string. It answers every input as the arms do, and
+/// keeps rustc's check and release build of a large enum fast.
 ///
 /// ```
 /// # use tandril::Tandril;

@@ -73,9 +73,9 @@ fn every_text_of_many_and_long_tokens_arrives_whole() {
 
 #[test]
 fn five_thousand_values_check_and_parse_in_list_order() {
-    // Past 256 values each arm is the guard alone, which rustc checks in
-    // about linear time; the first value that matches must still win: V0's
-    // alias `v1` comes before the value `V1`.
+    // Past 256 values `from_str` is a table, which rustc checks in about
+    // linear time; the first value that matches must still win: V0's alias
+    // `v1` comes before the value `V1`.
     let count = 2_500;
     let variants: String = (0..count)
         .map(|i| format!("    #[tandril(alias = \"v{}\")]\n    V{i},\n", i + 1))

@@ -26,7 +26,7 @@ expansion expand(const token_stream& input) {
   const variant_model model = read_variant_model(input, item, out.texts);
 
   b.reserve(estimated_token_count(model));
-  const std::size_t value_list = write_from_str_impl(b, model);
+  const std::size_t value_list = write_from_str_impl(b, model, out.texts);
   write_display_impl(b, model);
   write_listing_impl(b, model, value_list);
   out.copies = b.take_copies();

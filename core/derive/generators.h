@@ -11,9 +11,11 @@
 namespace tandril {
 
 /// Item 1: `impl ::std::str::FromStr for E`, a case-insensitive match over
-/// the valid values with a fallback that lists them. Returns the index of its
-/// value list, which item 3 copies (builder::copy_written).
-std::size_t write_from_str_impl(builder& b, const variant_model& m);
+/// the valid values with a fallback that lists them; past 256 values a
+/// table, whose texts (the values read, the message, the indices) go into
+/// `texts`. Returns the index of its value list, which item 3 copies
+/// (builder::copy_written).
+std::size_t write_from_str_impl(builder& b, const variant_model& m, text_arena& texts);
 
 /// Item 2: `impl ::std::fmt::Display for E`, each variant writing its identifier.
 void write_display_impl(builder& b, const variant_model& m);

@@ -1,7 +1,7 @@
 // String literals' source text: the text of one whose value is a given text,
 // with Rust's escapes (what the builder's string-literal constructor writes,
 // and what the variant model makes once for each variant's default value),
-// and whether a literal's text is a string's.
+// whether a literal's text is a string's, and the value a string's text holds.
 #pragma once
 
 #include "syntax/text_arena.h"
@@ -15,5 +15,13 @@ text_view quote_string(text_view value, text_arena& texts);
 /// Whether a literal's source text is a string literal's, plain (`"..."`) or
 /// raw (`r"..."`, `r#"..."#`), and not a byte string's or a C string's.
 bool is_string_literal(text_view text);
+
+/// The value of a plain or raw string literal without a suffix, as rustc
+/// reads it, in `value` (a view into `text`, or into the arena where an
+/// escape was read). False for any other literal, and for what this reader
+/// leaves to rustc: a `\u{...}` written with `_`, a carriage return, a line
+/// continuation followed by a character that is not ASCII, and every text
+/// rustc itself refuses.
+bool read_string_value(text_view text, text_arena& texts, text_view& value);
 
 }  // namespace tandril

@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         golden_case{"err_variant", {1}},
         // user literals of every kind keep their text and span; defaults are at the call site
         golden_case{"literal_spans", {1, 3}},
-        // the most values whose arms' patterns still hold their literal
+        // the most values written as a chain of arms, each pattern holding its literal
         golden_case{"values_256", {1}},
-        // one alias more: every arm is the guard alone, its tokens' spans unchanged
+        // one alias more: the table, its literals' spans those of the chain
         golden_case{"values_257", {1}}),
     [](const testing::TestParamInfo<golden_case>& p) { return std::string(p.param.name); });
 
