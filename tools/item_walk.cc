@@ -348,7 +348,7 @@ class walker {
   std::size_t gather(std::size_t i, std::size_t end, bool inner,
                      std::vector<expanded_attribute>& attrs);
   /// Whether every `cfg` among `attrs` holds; a predicate that does not parse
-  /// is reported and holds not.
+  /// is reported and, as rustc recovers from it, holds.
   bool configured_in(const std::vector<expanded_attribute>& attrs);
   std::vector<std::size_t> emit(const std::vector<expanded_attribute>& attrs);
   void error(tool_error e) { result_.errors.push_back(std::move(e)); }
@@ -455,12 +455,11 @@ bool walker::configured_in(const std::vector<expanded_attribute>& attrs) {
     if (!(a.begin + 1 < a.end && ts_[a.begin + 1].is_group(delimiter::parenthesis) &&
           tree_end(ts_, a.begin + 1) == a.end)) {
       error({"malformed `cfg` attribute input: expected `cfg(predicate)`", at});
-      holds = false;
       continue;
     }
     cfg_result predicate = eval_cfg(contents(ts_, a.begin + 1), ts_[a.begin + 1].sp, options_);
     if (!predicate.ok) error(std::move(predicate.error));
-    holds = holds && predicate.ok && predicate.holds;
+    holds = holds && (!predicate.ok || predicate.holds);
   }
   return holds;
 }

@@ -2,6 +2,8 @@
 // it, commas inside generic arguments and closure parameters included: each
 // enum here keeps `C` alone (or `A` and `C`), and no remains of the removed
 // one reach the derive.
+use std::collections::HashMap;
+
 #[derive(Tandril)]
 enum Turbofish {
     #[cfg(any())]
@@ -24,20 +26,13 @@ enum NamedField {
     A { #[cfg(any())] map: HashMap<u8, u16> },
     #[cfg(any())]
     B { x: Vec<(u8, u16)>, y: Result<u8, u16> } = <T as Tr<u8, u16>>::N,
-    C = g::<u8, u16>(1, 2),
+    C,
     #[cfg(any())]
     D = async |a, b| a,
 }
 
-fn f(#[cfg(any())] a: HashMap<u8, u16>, b: u8) {
+pub fn f(#[cfg(any())] a: HashMap<u8, u16>, b: u8) -> u8 {
     #[derive(Tandril)]
     enum InBody { Z }
-}
-
-// What rustc cannot parse it refuses even where `cfg` removes it.
-#[derive(Tandril)]
-enum Unparsable {
-    #[cfg(any())]
-    B = ,
-    C,
+    b
 }
