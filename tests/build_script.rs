@@ -41,14 +41,14 @@ fn build_script() -> PathBuf {
                 "build_script_build",
             ])
             .args(["--cfg", "tandril_msvc_anywhere", "-D", "warnings"])
-            .arg(Path::new(MANIFEST_DIR).join("build.rs"))
+            .arg(Path::new(MANIFEST_DIR).join("build").join("main.rs"))
             .arg("-o")
             .arg(&exe)
             .output()
             .expect("run rustc");
         assert!(
             out.status.success(),
-            "compiling build.rs failed:\n{}",
+            "compiling the build script failed:\n{}",
             support::stderr(&out)
         );
         exe
