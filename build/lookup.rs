@@ -1,7 +1,7 @@
 //! The variables as cc reads them for a build on the host, and the values
 //! cargo gives every build script.
 
-use crate::text::{fail, has, joined, kept, quoted, warn};
+use crate::text::{fail, has, joined, kept, quoted, warn, watch};
 use std::env;
 
 /// A variable the user set: the name it was found under and its value.
@@ -45,7 +45,7 @@ pub fn lookup(var: &str, host: &str) -> Option<Setting> {
         }
         round += 1;
         let name = kept(name);
-        println!("cargo:rerun-if-env-changed={name}");
+        watch(name);
         if found.is_none() {
             match var_text(name) {
                 Ok(Some(value)) => found = Some(Setting { name, value }),

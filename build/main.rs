@@ -35,7 +35,6 @@ mod tool;
 
 use compile::Build;
 use std::process::{Command, Stdio};
-use text::{in_dir, joined};
 use tool::Family;
 
 /// core.cc's halves and their objects' names.
@@ -47,7 +46,7 @@ const HALVES: [(&str, &str); 2] = [
 fn main() {
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
-    println!("cargo:rerun-if-changed=core");
+    text::rerun("changed=", "core");
     let host = lookup::required("TARGET");
     // Read first: a wrong value stops the build before the compile.
     let stdlib = stdlib::cxx_stdlib(host);
@@ -57,23 +56,19 @@ fn main() {
         &[]
     };
     let mut build = Build::from_env(&["core"], defines);
-    let suffix = build.family.object_suffix();
-    let halves = [
-        in_dir(build.out, joined(&[HALVES[0].1, suffix])),
-        in_dir(build.out, joined(&[HALVES[1].1, suffix])),
-    ];
+    let halves = [build.object(HALVES[0].1), build.object(HALVES[1].1)];
     if build.family != Family::Msvc && compile_halves(&build, halves) {
         build.for_host().check(halves[0]);
         build.archive(&halves, "tandril_core");
     } else {
-        let object = in_dir(build.out, joined(&["tandril_core", suffix]));
+        let object = build.object("tandril_core");
         build.compile("core/core.cc", object);
         build.archive(&[object], "tandril_core");
     }
-    build.link("tandril_core");
     if let Some(stdlib) = stdlib {
         println!("cargo:rustc-link-lib={stdlib}");
     }
+    build.finish("tandril_core");
 }
 
 /// Compiles core.cc's two halves at once while the jobserver has a slot

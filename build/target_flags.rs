@@ -123,4 +123,3 @@ pub fn target_flags(args: &mut Vec<OsString>, family: Family, host: &str, progra
     flag.push_str(rest);
     arg(args, &flag);
 }
-

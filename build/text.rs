@@ -105,3 +105,28 @@ pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
     *at = end + 1;
     Some(&text[start..end])
 }
+
+/// The `rerun-if` lines, printed only once the build has succeeded: a
+/// failed build script runs again anyway, and its message comes first.
+static RERUN: std::sync::Mutex<String> = std::sync::Mutex::new(String::new());
+
+/// Cargo reruns the build when the variable `name` changes.
+pub fn watch(name: &str) {
+    rerun("env-changed=", name);
+}
+
+pub fn rerun(kind: &str, what: &str) {
+    if let Ok(mut lines) = RERUN.lock() {
+        lines.push_str("cargo:rerun-if-");
+        lines.push_str(kind);
+        lines.push_str(what);
+        lines.push_str("\n");
+    }
+}
+
+/// The `rerun-if` lines gathered so far.
+pub fn print_reruns() {
+    if let Ok(lines) = RERUN.lock() {
+        print!("{}", lines.as_str());
+    }
+}

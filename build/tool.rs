@@ -121,6 +121,8 @@ impl Tool {
             "g++.exe"
         } else if has(host, "solaris") || has(host, "illumos") {
             "g++"
+        } else if has(host, "android") {
+            android_compiler(host)
         } else {
             "c++"
         };
@@ -130,14 +132,17 @@ impl Tool {
     }
 
     /// The archiver cc runs when `AR` names none: illumos and Solaris have
-    /// GNU's ar as gar; their own takes other flags.
+    /// GNU's ar as gar, as their own takes other flags; Android the NDK's
+    /// for the triple.
     pub fn default_archiver(host: &str) -> Tool {
         let program = if has(host, "illumos") || has(host, "solaris") {
             "gar"
+        } else if has(host, "android") {
+            joined(&[&host.replace("armv7", "arm"), "-ar"])
         } else {
             "ar"
         };
-        Tool::named(Path::new(program), "the default archiver")
+        Tool::named(Path::new(program), "the default archiver, as AR is not set")
     }
 
     /// A compiler cache that cargo runs rustc through serves the C++
@@ -182,6 +187,49 @@ impl Tool {
         };
         joined(&["`", wrapper, &self.program.to_string_lossy(), "` (", self.origin, ")"])
     }
+}
+
+/// The NDK compilers that cc looks for first, by the triple they serve.
+const NDK_CLANGS: &[(&str, &str)] = &[
+    ("aarch64-linux-android", "aarch64-linux-android21-clang"),
+    ("armv7-linux-androideabi", "armv7a-linux-androideabi16-clang"),
+    ("i686-linux-android", "i686-linux-android16-clang"),
+    ("x86_64-linux-android", "x86_64-linux-android21-clang"),
+];
+
+/// The compiler cc finds on an Android host: the NDK's clang for the
+/// triple, else `<triple>-g++`, else `<triple>-clang++`, with an ARMv7
+/// triple named `arm`. cc tries to run each; a file on the `PATH` is as
+/// good a sign, without running a compiler for nothing.
+pub fn android_compiler(host: &str) -> &'static str {
+    for (triple, clang) in NDK_CLANGS {
+        if host == *triple && on_path(clang) {
+            return clang;
+        }
+    }
+    let triple = host
+        .replace("armv7neon", "arm")
+        .replace("armv7", "arm")
+        .replace("thumbv7neon", "arm")
+        .replace("thumbv7", "arm");
+    let gnu = joined(&[&triple, "-g++"]);
+    if on_path(gnu) {
+        gnu
+    } else {
+        joined(&[&triple, "-clang++"])
+    }
+}
+
+/// Whether a file `name` is in a folder of the `PATH`.
+fn on_path(name: &str) -> bool {
+    if let Some(path) = std::env::var_os("PATH") {
+        for dir in std::env::split_paths(&path) {
+            if dir.join(name).is_file() {
+                return true;
+            }
+        }
+    }
+    false
 }
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the

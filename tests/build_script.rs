@@ -342,18 +342,20 @@ impl Run {
     }
 }
 
-/// What build.rs gives cl.exe by default between `/std:c++17` and the
-/// flags the core needs: the ones CRATE_CC_NO_DEFAULTS drops.
+/// What the build script gives cl.exe by default before the flags the core
+/// needs: the ones CRATE_CC_NO_DEFAULTS drops.
 const CL_DEFAULTS: &[&str] = &["/nologo", "/Od"];
 
-/// The arguments build.rs gives the compiler, after any of CXX's own:
-/// `defaults`, `crt` and `extra` are the ones that vary. The sources are
-/// named relative to the package, where the compiler runs.
-fn cl_args(run: &Run, defaults: &[&str], crt: &str, extra: &[&str]) -> Vec<String> {
-    let mut args = vec!["/std:c++17".to_string()];
-    args.extend(defaults.iter().map(|s| s.to_string()));
-    args.extend(["/EHsc", "/utf-8", crt, "/I", "core"].map(String::from));
-    args.extend(extra.iter().map(|s| s.to_string()));
+/// The arguments the build script gives the compiler, after any of CXX's
+/// own, in cc's order: `defaults`, `crt`, `user` (CXXFLAGS) and `defines`
+/// are the ones that vary. The sources are named relative to the package,
+/// where the compiler runs.
+fn cl_args(run: &Run, defaults: &[&str], crt: &str, user: &[&str], defines: &[&str]) -> Vec<String> {
+    let mut args: Vec<String> = defaults.iter().map(|s| s.to_string()).collect();
+    args.extend(["/EHsc", "/utf-8", crt].map(String::from));
+    args.extend(user.iter().map(|s| s.to_string()));
+    args.extend(["/std:c++17", "/I", "core"].map(String::from));
+    args.extend(defines.iter().map(|s| s.to_string()));
     args.push("/c".into());
     args.push("core/core.cc".into());
     args.push(format!("/Fo{}", run.out("tandril_core.obj")));
@@ -660,7 +662,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
 
         let mut expected = case.cxx_args.iter().map(|s| s.to_string()).collect::<Vec<_>>();
-        expected.extend(cl_args(&run, CL_DEFAULTS, "/MD", &[]));
+        expected.extend(cl_args(&run, CL_DEFAULTS, "/MD", &[], &[]));
         assert_eq!(run.args(case.cl), expected, "{name}: arguments of {}", case.cl);
         let lib_args = [
             "/nologo".into(),
@@ -757,7 +759,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core\n",
             out.display()
         );
-        assert!(run.stdout().ends_with(&lines), "{name}: cargo lines:\n{}", run.stdout());
+        assert!(run.stdout().contains(&lines), "{name}: cargo lines:\n{}", run.stdout());
         for var in ["INCLUDE", "VSCMD_ARG_TGT_ARCH", "VCINSTALLDIR", "VSINSTALLDIR"] {
             assert!(run.watches(var), "{name}: {var} not watched");
         }
@@ -776,7 +778,8 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
 #[test]
 fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
     /// Variables set; the flags CRATE_CC_NO_DEFAULTS drops, the runtime
-    /// flag and the flags that follow `/I core`; the C++ library linked.
+    /// flag and CXXFLAGS, which come before `/std:c++17`; the C++ library
+    /// linked.
     struct Case {
         name: &'static str,
         vars: &'static [(&'static str, &'static str)],
@@ -857,7 +860,7 @@ fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
             &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", " /O2  /W4 ")],
             CL_DEFAULTS,
             "/MD",
-            &["/DTANDRIL_FAULT_INJECTION", "/O2", "/W4"],
+            &["/O2", "/W4"],
             None,
         ),
         case(
@@ -893,9 +896,11 @@ fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
         }
         let run = host.run();
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let fault = vars.iter().any(|v| v.0 == "CARGO_CFG_TANDRIL_FAULT_INJECTION");
+        let defines: &[&str] = if fault { &["/DTANDRIL_FAULT_INJECTION"] } else { &[] };
         assert_eq!(
             run.args("cl-Hostx64-x64"),
-            cl_args(&run, defaults, crt, extra),
+            cl_args(&run, defaults, crt, extra, defines),
             "{name}: compiler arguments"
         );
         assert_eq!(run.stdlib().as_deref(), stdlib, "{name}: C++ standard library linked");
@@ -1066,6 +1071,12 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             !run.stdout().contains("rustc-link"),
             "{name}: link lines after a failure"
         );
+        // A failed build script runs again anyway: the message stands alone.
+        assert!(
+            !run.stdout().contains("rerun-if"),
+            "{name}: rerun lines after a failure:\n{}",
+            run.stdout()
+        );
     }
 }
 
@@ -1119,6 +1130,19 @@ impl Host {
         for name in ["ccache", "sccache"] {
             host.tool(&sys.join(name), name, "exec \"$@\"");
         }
+        host.tool(&sys.join("killed-g++"), "killed-g++", "kill -9 $$");
+        // Builds for the host unless told -m32 or --target=i686..., as
+        // x86_64 g++ or clang++ does.
+        let elf32 = "printf '\\177ELF\\001\\001\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\001\\000\\003\\000'";
+        host.tool(
+            &sys.join("multi-g++"),
+            "multi-g++",
+            &format!(
+                "[ \"$1\" = -dumpmachine ] && {{ echo x86_64-linux-gnu; exit 0; }}\nm32=\nfor a; do case $a in -m32|--target=i686*) \
+                 m32=1;; esac; done\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && {{ if [ -n \"$m32\" ]; then {elf32} > \"$2\"; \
+                 else : > \"$2\"; fi; }}; shift; done"
+            ),
+        );
         host.tool(
             &sys.join("broken-ar"),
             "broken-ar",
@@ -1131,8 +1155,8 @@ impl Host {
     }
 }
 
-/// The flags build.rs gives by default between `-std=c++17` and `-fPIC`:
-/// the ones CRATE_CC_NO_DEFAULTS drops.
+/// The flags the build script gives by default before `-fPIC`: the ones
+/// CRATE_CC_NO_DEFAULTS drops.
 const GNU_DEFAULTS: &[&str] = &["-O0", "-fvisibility=hidden", "-fvisibility-inlines-hidden"];
 
 #[test]
@@ -1237,6 +1261,16 @@ fn other_hosts_read_the_variables_as_cc_does() {
         Case {
             user: &["-std=c++14", "-std=gnu++17"],
             ..case("a-later-standard-wins", &[("CXXFLAGS", "-std=c++14 -std=gnu++17")])
+        },
+        // The core's own -std=c++17 comes after the user's flags, as a cc
+        // crate's own flags do, so an older standard there does no harm.
+        Case {
+            user: &["-O2", "-std=c++14"],
+            ..case("cxxflags-cpp14", &[("CXXFLAGS", "-O2 -std=c++14")])
+        },
+        Case {
+            user: &["-ansi"],
+            ..case("host-cxxflags-ansi", &[("HOST_CXXFLAGS", "-ansi"), ("CXXFLAGS", "-DP")])
         },
         Case {
             ar: "llvm-ar",
@@ -1351,6 +1385,15 @@ fn other_hosts_read_the_variables_as_cc_does() {
             warning: "CXX=\"\" names no program and is passed over",
             ..case("empty-cxx", &[("CXX", "")])
         },
+        // cc splits CXX at Unicode blanks: one alone is no program either.
+        Case {
+            warning: "HOST_CXX=\"\\u{a0}\" names no program and is passed over",
+            ..case("no-break-space-host-cxx", &[("HOST_CXX", "\u{a0}"), ("CXX", "g++")])
+        },
+        Case {
+            warning: "CXX=\"\\u{b}\" names no program and is passed over",
+            ..case("vertical-tab-cxx", &[("CXX", "\u{b}")])
+        },
         Case {
             ran: &["g++"],
             warning: "HOST_CXX=\"g\\xFFg\" is not valid UTF-8 and is passed over",
@@ -1368,6 +1411,18 @@ fn other_hosts_read_the_variables_as_cc_does() {
         Case {
             stdlib: Some("static=stdc++"),
             ..case("stdlib-static", &[("CXXSTDLIB", "static=stdc++")])
+        },
+        // Link modifiers are passed on to cargo, as cc passes them.
+        Case {
+            stdlib: Some("dylib:+verbatim=libstdc++.so.6"),
+            ..case("stdlib-verbatim", &[("CXXSTDLIB", "dylib:+verbatim=libstdc++.so.6")])
+        },
+        Case {
+            stdlib: Some("static:+whole-archive,-bundle=stdc++"),
+            ..case(
+                "stdlib-modifiers",
+                &[("CXXSTDLIB", "static:+whole-archive,-bundle=stdc++")],
+            )
         },
         Case {
             stdlib: Some("stdc++"),
@@ -1396,7 +1451,7 @@ fn other_hosts_read_the_variables_as_cc_does() {
             )
         },
         Case {
-            user: &["-DTANDRIL_FAULT_INJECTION", "-DX"],
+            user: &["-DX"],
             ..case(
                 "fault-injection",
                 &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", "-DX")],
@@ -1435,7 +1490,6 @@ fn other_hosts_read_the_variables_as_cc_does() {
 
         let object = run.out("tandril_core.o");
         let mut expected: Vec<String> = case.lead.iter().map(|s| s.to_string()).collect();
-        expected.push("-std=c++17".into());
         expected.extend(case.defaults.iter().map(|s| s.to_string()));
         let clang = case.ran.last() == Some(&"clang++");
         if !case.target.is_empty() {
@@ -1447,8 +1501,12 @@ fn other_hosts_read_the_variables_as_cc_does() {
                 "-m64".into()
             });
         }
-        expected.extend(["-fPIC".into(), "-I".into(), core.display().to_string()]);
+        expected.push("-fPIC".into());
         expected.extend(case.user.iter().map(|s| s.to_string()));
+        expected.extend(["-std=c++17".into(), "-I".into(), core.display().to_string()]);
+        if case.vars.iter().any(|v| v.0 == "CARGO_CFG_TANDRIL_FAULT_INJECTION") {
+            expected.push("-DTANDRIL_FAULT_INJECTION".into());
+        }
         expected.extend([
             "-c".into(),
             core.join("core.cc").display().to_string(),
@@ -1528,15 +1586,16 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             "missing-cache",
             &[("RUSTC_WRAPPER", "/nowhere/sccache")],
             &[
-            "`/nowhere/sccache c++` (the default compiler, as CXX is not set, through \
-             RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
+            "the compiler cache `/nowhere/sccache` in `/nowhere/sccache c++` (the default compiler, as CXX is not \
+             set, through RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
         ],
         ),
         (
             "failing-compiler",
             &[("CXX", "broken-g++"), ("CXXFLAGS", "-fbogus")],
             &[
-            "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed:",
+            "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed \
+             (exit status: 1):",
             "g++: error: unrecognized option '-fbogus'",
         ],
         ),
@@ -1567,22 +1626,36 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         (
             "cxx-compiling-c",
             &[("CXX", "c-g++ -x c")],
-            &["compiling the C++ core with `c-g++` (from CXX=\"c-g++ -x c\") failed:\ncc1: warning"],
+            &["compiling the C++ core with `c-g++` (from CXX=\"c-g++ -x c\") failed (exit status: 1):\ncc1: warning"],
+        ),
+        // How the compiler ended, as cc says it.
+        (
+            "killed-compiler",
+            &[("CXX", "killed-g++")],
+            &["compiling the C++ core with `killed-g++` (from CXX=\"killed-g++\") failed (signal: 9"],
+        ),
+        // What cannot be run is the cache, not the compiler behind it.
+        (
+            "missing-cache-in-cxx",
+            &[("CXX", "/nowhere/ccache g++")],
+            &["the compiler cache `/nowhere/ccache` in `/nowhere/ccache g++` (from CXX=\"/nowhere/ccache g++\") could \
+               not be run (No such file or directory (os error 2)); install it, or leave it out"],
+        ),
+        // Flags that choose another machine are named, not the compiler.
+        (
+            "cxxflags-choose-32-bit",
+            &[("CXX", "multi-g++"), ("CXXFLAGS", "-O2 -m32")],
+            &["`multi-g++` (from CXX=\"multi-g++\") builds 32-bit objects for x86_64-linux-gnu with `-m32` from \
+               CXXFLAGS=\"-O2 -m32\", not for this host, x86_64-unknown-linux-gnu, where the derive runs and links \
+               its objects; remove it from CXXFLAGS, or set HOST_CXXFLAGS, which is read first, to the flags for \
+               builds on this host\n"],
         ),
         (
-            "cxxflags-cpp14",
-            &[("CXXFLAGS", "-O2 -std=c++14")],
-            &[
-            "tandril's core is C++17, and CXXFLAGS=\"-O2 -std=c++14\" turns C++17 off with `-std=c++14`, which comes \
-             after the build's `-std=c++17`; remove it, or set HOST_CXXFLAGS, which is read first, to the flags for \
-             builds on this host",
-        ],
-        ),
-        (
-            "host-cxxflags-ansi",
-            &[("HOST_CXXFLAGS", "-std=c++17 -ansi")],
-            &["HOST_CXXFLAGS=\"-std=c++17 -ansi\" turns C++17 off with `-ansi`, which comes after the build's \
-              `-std=c++17`; remove it\n"],
+            "host-cxxflags-choose-a-target",
+            &[("CXX", "multi-g++"), ("HOST_CXXFLAGS", "--target=i686-linux-gnu")],
+            &["`multi-g++` (from CXX=\"multi-g++\") builds 32-bit objects for x86_64-linux-gnu with \
+               `--target=i686-linux-gnu` from HOST_CXXFLAGS=\"--target=i686-linux-gnu\", not for this host, \
+               x86_64-unknown-linux-gnu, where the derive runs and links its objects; remove it from HOST_CXXFLAGS\n"],
         ),
         (
             "empty-ar",
@@ -1613,7 +1686,13 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             "stdlib-of-an-unknown-kind",
             &[("CXXSTDLIB", "whole=stdc++")],
             &["CXXSTDLIB=\"whole=stdc++\" is not the name of a library: set it to one, such as stdc++ or c++, with \
-               a kind before it if need be (static=stdc++), or to nothing to link none"],
+               a kind and link modifiers before it if need be (static=stdc++, dylib:+verbatim=libstdc++.so.6), or \
+               to nothing to link none"],
+        ),
+        (
+            "stdlib-modifier-without-a-sign",
+            &[("CXXSTDLIB", "dylib:verbatim=libstdc++.so.6")],
+            &["CXXSTDLIB=\"dylib:verbatim=libstdc++.so.6\" is not the name of a library"],
         ),
         (
             "opt-level",
@@ -1656,6 +1735,12 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         assert!(
             !run.stdout().contains("rustc-link"),
             "{name}: link lines after a failure"
+        );
+        // A failed build script runs again anyway: the message stands alone.
+        assert!(
+            !run.stdout().contains("rerun-if"),
+            "{name}: rerun lines after a failure:\n{}",
+            run.stdout()
         );
     }
 }
