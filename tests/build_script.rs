@@ -115,8 +115,9 @@ impl Host {
     }
 
     /// A shell script at `path` that records its arguments one a line in
-    /// `log/ID.args`, its INCLUDE, LIB and PATH in `log/ID.env`, then runs
-    /// `body`.
+    /// `log/ID.args`, the variables of cc's environment for the tools
+    /// (INCLUDE, LIB, PATH, SDKROOT, IPHONEOS_DEPLOYMENT_TARGET,
+    /// ZERO_AR_DATE) in `log/ID.env`, then runs `body`.
     fn tool(&self, path: &Path, id: &str, body: &str) {
         fs::create_dir_all(path.parent().expect("tool folder")).expect("tool folder");
         self.made.borrow_mut().insert(id.to_string(), path.to_path_buf());
@@ -124,6 +125,8 @@ impl Host {
         let script = format!(
             "#!/bin/sh\nlog='{log}'\n: > \"$log.args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log.args\"; done\n\
              printf 'INCLUDE=%s\\nLIB=%s\\nPATH=%s\\n' \"${{INCLUDE-(unset)}}\" \"${{LIB-(unset)}}\" \"$PATH\" > \"$log.env\"\n\
+             printf 'SDKROOT=%s\\nIPHONEOS_DEPLOYMENT_TARGET=%s\\nZERO_AR_DATE=%s\\n' \"${{SDKROOT-(unset)}}\" \
+             \"${{IPHONEOS_DEPLOYMENT_TARGET-(unset)}}\" \"${{ZERO_AR_DATE-(unset)}}\" >> \"$log.env\"\n\
              {body}\n",
             log = log.display()
         );
@@ -1552,6 +1555,198 @@ fn other_hosts_read_the_variables_as_cc_does() {
         }
         assert!(!run.watches("INCLUDE"), "{name}: INCLUDE is watched on MSVC only");
     }
+}
+
+#[test]
+fn hosts_not_here_get_ccs_environment_and_tools() {
+    /// Variables set; stand-ins on the PATH besides the host's own (each
+    /// a compiler, unless its name ends in `ar` or is `xcrun`, which prints
+    /// `{dir}/MacOSX.sdk`); the compiler and archiver that run, flags the
+    /// compiler must and must not get, what the compiler's environment
+    /// holds (`(unset)` for nothing) and whether xcrun runs.
+    struct Case {
+        name: &'static str,
+        vars: &'static [(&'static str, &'static str)],
+        tools: &'static [&'static str],
+        cxx: &'static str,
+        ar: &'static str,
+        given: &'static [&'static str],
+        not_given: &'static [&'static str],
+        sdkroot: &'static str,
+        iphoneos: &'static str,
+        xcrun: bool,
+    }
+    const MAC: &[(&str, &str)] = &[
+        ("TARGET", "aarch64-apple-darwin"),
+        ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+    ];
+    const fn case(name: &'static str, vars: &'static [(&'static str, &'static str)]) -> Case {
+        Case {
+            name,
+            vars,
+            tools: &["xcrun"],
+            cxx: "c++",
+            ar: "ar",
+            given: &[],
+            not_given: &["-DANDROID"],
+            sdkroot: "(unset)",
+            iphoneos: "(unset)",
+            xcrun: false,
+        }
+    }
+    let cases = [
+        // Inside an Xcode build for iOS: the macOS SDK from xcrun.
+        Case {
+            sdkroot: "{dir}/MacOSX.sdk",
+            xcrun: true,
+            ..case(
+                "macos-in-an-ios-build",
+                &[
+                    ("TARGET", "aarch64-apple-darwin"),
+                    ("SDKROOT", "/Xcode/iPhoneOS17.0.sdk"),
+                    ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+                ],
+            )
+        },
+        Case {
+            sdkroot: "/Xcode/MacOSX14.0.sdk",
+            ..case(
+                "macos-sdk-kept",
+                &[("TARGET", "x86_64-apple-darwin"), ("SDKROOT", "/Xcode/MacOSX14.0.sdk")],
+            )
+        },
+        case("macos-without-sdkroot", MAC),
+        // Elsewhere the environment is the build's own.
+        Case {
+            sdkroot: "/Xcode/iPhoneOS17.0.sdk",
+            iphoneos: "14.0",
+            ..case(
+                "linux-leaves-them",
+                &[
+                    ("SDKROOT", "/Xcode/iPhoneOS17.0.sdk"),
+                    ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+                ],
+            )
+        },
+        // Android: the NDK's clang first, with -DANDROID and no --target,
+        // which its name gives; the triple's archiver.
+        Case {
+            tools: &[
+                "aarch64-linux-android21-clang",
+                "aarch64-linux-android-g++",
+                "aarch64-linux-android-ar",
+            ],
+            cxx: "aarch64-linux-android21-clang",
+            ar: "aarch64-linux-android-ar",
+            given: &["-DANDROID"],
+            not_given: &["--target=aarch64-linux-android"],
+            ..case("android-ndk-clang", &[("TARGET", "aarch64-linux-android")])
+        },
+        Case {
+            tools: &[
+                "arm-linux-androideabi-g++",
+                "arm-linux-androideabi-clang++",
+                "arm-linux-androideabi-ar",
+            ],
+            cxx: "arm-linux-androideabi-g++",
+            ar: "arm-linux-androideabi-ar",
+            given: &["-march=armv7-a", "-mthumb", "-mfloat-abi=softfp"],
+            not_given: &["-DANDROID"],
+            ..case("android-armv7-gnu", &[("TARGET", "armv7-linux-androideabi")])
+        },
+        Case {
+            tools: &["i686-linux-android-clang++", "i686-linux-android-ar"],
+            cxx: "i686-linux-android-clang++",
+            ar: "i686-linux-android-ar",
+            given: &["-DANDROID"],
+            not_given: &["--target=i686-linux-android"],
+            ..case("android-clang-by-triple", &[("TARGET", "i686-linux-android")])
+        },
+        // CXX and AR still come first.
+        Case {
+            tools: &["aarch64-linux-android21-clang", "aarch64-linux-android-ar"],
+            cxx: "g++",
+            ..case(
+                "android-with-cxx-and-ar",
+                &[("TARGET", "aarch64-linux-android"), ("CXX", "g++"), ("AR", "ar")],
+            )
+        },
+    ];
+    for case in &cases {
+        let name = case.name;
+        let mut host = Host::unix(name);
+        let dir = host.dir.display().to_string();
+        let bin = host.dir.join("bin");
+        let compiler = "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done";
+        for tool in case.tools {
+            let body = match *tool {
+                "xcrun" => format!("echo '{dir}/MacOSX.sdk'"),
+                t if t.ends_with("-ar") => "printf '!<arch>\\n' > \"$2\"".to_string(),
+                _ => compiler.to_string(),
+            };
+            host.tool(&bin.join(tool), tool, &body);
+        }
+        host.path.push(bin);
+        for (key, value) in case.vars {
+            host.set(key, *value);
+        }
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let args = run.args(case.cxx);
+        for flag in case.given {
+            assert!(args.iter().any(|a| a == flag), "{name}: {flag} not in {args:?}");
+        }
+        for flag in case.not_given {
+            assert!(!args.iter().any(|a| a == flag), "{name}: {flag} in {args:?}");
+        }
+        let sdkroot = case.sdkroot.replace("{dir}", &dir);
+        assert_eq!(run.env(case.cxx, "SDKROOT"), sdkroot, "{name}: the compiler's SDKROOT");
+        assert_eq!(
+            run.env(case.cxx, "IPHONEOS_DEPLOYMENT_TARGET"),
+            case.iphoneos,
+            "{name}: the compiler's IPHONEOS_DEPLOYMENT_TARGET"
+        );
+        assert_eq!(run.ran("xcrun"), case.xcrun, "{name}: whether xcrun ran");
+        if case.xcrun {
+            assert_eq!(
+                run.args("xcrun"),
+                ["--show-sdk-path", "--sdk", "macosx"],
+                "{name}: xcrun"
+            );
+        }
+        assert_eq!(
+            run.env(case.ar, "ZERO_AR_DATE"),
+            "1",
+            "{name}: the archiver's ZERO_AR_DATE"
+        );
+        assert_eq!(
+            run.env(case.ar, "SDKROOT"),
+            case.vars.iter().find(|v| v.0 == "SDKROOT").map_or("(unset)", |v| v.1),
+            "{name}: the archiver's SDKROOT"
+        );
+        for other in ["c++", "g++", "ar"] {
+            assert!(
+                other == case.cxx || other == case.ar || !run.ran(other),
+                "{name}: {other} ran too"
+            );
+        }
+    }
+
+    // An SDK that xcrun cannot find stops the build, naming both.
+    let mut host = Host::unix("macos-without-xcrun");
+    host.set("TARGET", "x86_64-apple-darwin")
+        .set("SDKROOT", "/Xcode/iPhoneOS17.0.sdk");
+    let run = host.run();
+    assert!(!run.succeeded(), "macos-without-xcrun: the build succeeded");
+    assert!(
+        run.stderr().contains(
+            "error: SDKROOT=\"/Xcode/iPhoneOS17.0.sdk\" is not a macOS SDK, which this host's build needs, and \
+             `xcrun --show-sdk-path --sdk macosx` found none (No such file or directory (os error 2)); install the \
+             Xcode command line tools, or unset SDKROOT for the build"
+        ),
+        "macos-without-xcrun: {}",
+        run.stderr()
+    );
 }
 
 #[test]
