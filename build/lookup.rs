@@ -18,33 +18,12 @@ impl Setting {
 }
 
 /// `VAR` as cc reads it for a build on the host, which a derive always is:
-/// `VAR_<host>`, `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`; the
-/// first that is set wins, even when empty. A value that is not UTF-8 is
-/// passed over, as cc passes it over, and said so. Every name is watched.
+/// by `names`, the first that is set wins, even when empty. A value that
+/// is not UTF-8 is passed over, as cc passes it over, and said so. Every
+/// name is watched.
 pub fn lookup(var: &str, host: &str) -> Option<Setting> {
     let mut found = None;
-    let mut round = 0;
-    while round < 4 {
-        let mut name = String::from(if round == 2 { "HOST_" } else { "" });
-        name.push_str(var);
-        if round < 2 {
-            // The triple's dashes become underscores in the second name.
-            name.push_str("_");
-            let bytes = host.as_bytes();
-            let mut from = 0;
-            let mut at = 0;
-            while at < bytes.len() {
-                if round == 1 && bytes[at] == b'-' {
-                    name.push_str(&host[from..at]);
-                    name.push_str("_");
-                    from = at + 1;
-                }
-                at += 1;
-            }
-            name.push_str(&host[from..]);
-        }
-        round += 1;
-        let name = kept(name);
+    for name in names(var, host) {
         watch(name);
         if found.is_none() {
             match var_text(name) {
@@ -60,6 +39,31 @@ pub fn lookup(var: &str, host: &str) -> Option<Setting> {
         }
     }
     found
+}
+
+/// The names cc reads `VAR` by, in its order: `VAR_<host>`,
+/// `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`.
+pub fn names(var: &str, host: &str) -> [&'static str; 4] {
+    let mut underscored = String::from(var);
+    underscored.push_str("_");
+    let bytes = host.as_bytes();
+    let mut from = 0;
+    let mut at = 0;
+    while at < bytes.len() {
+        if bytes[at] == b'-' {
+            underscored.push_str(&host[from..at]);
+            underscored.push_str("_");
+            from = at + 1;
+        }
+        at += 1;
+    }
+    underscored.push_str(&host[from..]);
+    [
+        joined(&[var, "_", host]),
+        kept(underscored),
+        joined(&["HOST_", var]),
+        joined(&[var]),
+    ]
 }
 
 /// A variable's text, or the value that is not UTF-8, quoted.

@@ -33,6 +33,9 @@ mod target_flags;
 mod text;
 mod tool;
 
+#[cfg(test)]
+mod tests;
+
 use compile::Build;
 use std::process::{Command, Stdio};
 use tool::Family;

@@ -52,10 +52,10 @@ pub fn link_lib(value: &str) -> Result<Option<&'static str>, ()> {
         return Err(());
     }
     let (kind, name) = match word.split_once('=') {
-        Some((kind, name)) => (kind, name),
-        None => ("", word),
+        Some((kind, name)) => (Some(kind), name),
+        None => (None, word),
     };
-    if !kind.is_empty() {
+    if let Some(kind) = kind {
         let (bare, modifiers) = match kind.split_once(':') {
             Some((bare, modifiers)) => (bare, Some(modifiers)),
             None => (kind, None),
@@ -81,8 +81,8 @@ pub fn link_lib(value: &str) -> Result<Option<&'static str>, ()> {
             return Err(());
         }
     }
-    let kind = if kind.is_empty() { "dylib=" } else { "" };
-    Ok(Some(joined(&[kind, word])))
+    let bare = if kind.is_none() { "dylib=" } else { "" };
+    Ok(Some(joined(&[bare, word])))
 }
 
 /// Whether `text` is link modifiers: each a `+` or `-` and a name, with

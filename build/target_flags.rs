@@ -1,125 +1,235 @@
-//! cc's flags that make the compiler build for the host: GCC's machine
-//! flags, Clang's `--target`.
+//! cc's flags that make the compiler build for the host, as cc 1.0.73's
+//! `add_default_flags` gives them, in its order: GCC's machine flags,
+//! Clang's `--target`. They come after CXX's own arguments, so that
+//! `g++ -m32` or `clang++ --target=...` still builds for the host. iOS's
+//! flags, which need its SDK, are not given: a derive cannot run there.
 
 use crate::flags::arg;
 use crate::lookup::crt_static;
-use crate::split::next_word;
-use crate::text::{has, starts};
+use crate::text::{has, joined};
 use crate::tool::{program_name, Family};
 use std::ffi::OsString;
 use std::path::Path;
 
-/// cc's flags that make GCC build for a host, in cc's order: each rule's
-/// flags are given when all its tests hold (`^` the triple starts with,
-/// `$` ends with, `=` is, `~` contains; `!` before one negates it). Left
-/// out, as they cannot run a derive: cc's flags for iOS, bare metal and
-/// kmc-solid.
-const GNU_TARGET_FLAGS: &[(&str, &str)] = &[
-    ("~i686", "-m32"),
-    ("~i586", "-m32"),
-    ("=x86_64-unknown-linux-gnux32", "-mx32"),
-    ("~x86_64 !=x86_64-unknown-linux-gnux32", "-m64"),
-    ("~powerpc64", "-m64"),
-    ("~darwin ~x86_64", "-arch x86_64"),
-    ("~darwin ~arm64e", "-arch arm64e"),
-    ("~darwin ~aarch64", "-arch arm64"),
-    ("~darwin ~i686", "-arch i386"),
-    ("~darwin ~powerpc !~x86_64 !~i686", "-arch ppc"),
-    ("^armv7 ~-linux-", "-march=armv7-a"),
-    ("^armv7 ~-linux- $eabihf", "-mfpu=vfpv3-d16"),
-    ("^thumbv7 ~-linux-", "-march=armv7-a"),
-    ("^thumbv7 ~-linux- $eabihf", "-mfpu=vfpv3-d16"),
-    ("~-androideabi ~v7", "-mthumb"),
-    ("~-androideabi ~v7 !~neon", "-mfpu=vfpv3-d16"),
-    ("~-androideabi ~v7", "-mfloat-abi=softfp"),
-    ("~neon", "-mfpu=neon-vfpv4"),
-    ("^armv4t-unknown-linux-", "-march=armv4t -marm -mfloat-abi=soft"),
-    ("^armv5te-unknown-linux-", "-march=armv5te -marm -mfloat-abi=soft"),
-    ("^arm-unknown-linux-", "-march=armv6 -marm"),
-    ("^arm-unknown-linux- $hf", "-mfpu=vfp"),
-    ("^arm-unknown-linux- !$hf", "-mfloat-abi=soft"),
-    ("^i586-unknown-linux-", "-march=pentium"),
-    ("^i686-unknown-linux-", "-march=i686"),
-    ("=i686-unknown-linux-musl", "-Wl,-melf_i386"),
-    ("=i586-unknown-linux-musl", "-Wl,-melf_i386"),
-    ("^thumb", "-mthumb"),
-    ("^thumb $eabihf", "-mfloat-abi=hard"),
-    ("^riscv64 ~linux", "-march=rv64gc -mabi=lp64d"),
-    ("^riscv64 ~freebsd", "-march=rv64gc -mabi=lp64d"),
-    ("^riscv64 ~openbsd", "-march=rv64gc -mabi=lp64d"),
-    ("^riscv32 ~linux", "-march=rv32gc -mabi=ilp32d"),
-    ("^riscv64gc- !~linux !~freebsd !~openbsd", "-march=rv64gc -mabi=lp64"),
-    ("^riscv", "-mcmodel=medany"),
-];
-
-/// Whether every test of a `GNU_TARGET_FLAGS` rule holds for `host`.
-fn holds(host: &str, tests: &str) -> bool {
-    let mut at = 0;
-    while let Some(test) = next_word(tests, &mut at, false) {
-        let wanted = test.as_bytes()[0] != b'!';
-        let test = if wanted { test } else { &test[1..] };
-        let part = &test[1..];
-        let found = match test.as_bytes()[0] {
-            b'^' => part.len() <= host.len() && starts(host.as_bytes(), 0, part.as_bytes()),
-            b'$' => part.len() <= host.len() && starts(host.as_bytes(), host.len() - part.len(), part.as_bytes()),
-            b'=' => host == part,
-            _ => has(host, part),
-        };
-        if found != wanted {
-            return false;
-        }
-    }
-    true
-}
-
-/// cc's flags that make the compiler build for `host`, after CXX's own
-/// arguments, so that `g++ -m32` or `clang++ --target=...` still builds
-/// for the host.
 pub fn target_flags(args: &mut Vec<OsString>, family: Family, host: &str, program: &Path) {
-    if family != Family::Clang {
-        for (tests, flags) in GNU_TARGET_FLAGS {
-            if holds(host, tests) {
-                let mut at = 0;
-                while let Some(flag) = next_word(flags, &mut at, false) {
-                    arg(args, flag);
-                }
+    match family {
+        Family::Gnu => gnu(args, host, crt_static()),
+        Family::Clang => {
+            if let Some(flag) = clang(host, program_name(program)) {
+                arg(args, flag);
             }
         }
-        if crt_static() {
-            arg(args, "-static");
+        Family::Msvc => {}
+    }
+}
+
+/// The architecture as Apple's compilers name it.
+fn darwin_arch(host: &str) -> Option<&'static str> {
+    if has(host, "x86_64") {
+        Some("x86_64")
+    } else if has(host, "arm64e") {
+        Some("arm64e")
+    } else if has(host, "aarch64") {
+        Some("arm64")
+    } else if has(host, "i686") {
+        Some("i386")
+    } else if has(host, "powerpc") {
+        Some("ppc")
+    } else {
+        None
+    }
+}
+
+/// Clang's target; none for the NDK's `<triple>-clang`, which gives it.
+pub fn clang(host: &str, program: &str) -> Option<&'static str> {
+    if has(host, "android") && has(program, "android") {
+        return None;
+    }
+    let target = if has(host, "darwin") {
+        joined(&[darwin_arch(host)?, "-apple-darwin"])
+    } else if has(host, "macabi") {
+        joined(&[darwin_arch(host)?, "-apple-ios13.0-macabi"])
+    } else if let Some(rest) = host.strip_prefix("riscv64gc-") {
+        joined(&["riscv64-", rest])
+    } else if let Some(rest) = host.strip_prefix("riscv32gc-") {
+        joined(&["riscv32-", rest])
+    } else if has(host, "uefi") {
+        if has(host, "x86_64") {
+            "x86_64-unknown-windows-gnu"
+        } else if has(host, "i686") {
+            "i686-unknown-windows-gnu"
+        } else if has(host, "aarch64") {
+            "aarch64-unknown-windows-gnu"
+        } else {
+            return None;
         }
-        return;
+    } else {
+        host
+    };
+    Some(joined(&["--target=", target]))
+}
+
+/// GCC's flags, each where cc gives it.
+pub fn gnu(args: &mut Vec<OsString>, host: &str, crt_static: bool) {
+    if has(host, "i686") || has(host, "i586") {
+        arg(args, "-m32");
+    } else if host == "x86_64-unknown-linux-gnux32" {
+        arg(args, "-mx32");
+    } else if has(host, "x86_64") || has(host, "powerpc64") {
+        arg(args, "-m64");
     }
-    // The NDK's `<triple>-clang++` gives the target itself.
-    if has(program_name(program), "android") && has(host, "android") {
-        return;
-    }
-    // cc names Apple's architectures as Apple's compilers do, and RISC-V's
-    // without the `gc` that only Rust's triples carry.
-    const RENAMED: &[&str] = &[
-        "aarch64-apple-darwin",
-        "arm64-apple-darwin",
-        "x86_64h-apple-darwin",
-        "x86_64-apple-darwin",
-        "i686-apple-darwin",
-        "i386-apple-darwin",
-        "powerpc-apple-darwin",
-        "ppc-apple-darwin",
-        "riscv64gc-",
-        "riscv64-",
-        "riscv32gc-",
-        "riscv32-",
-    ];
-    let mut flag = String::from("--target=");
-    let mut rest = host;
-    let mut i = 0;
-    while i < RENAMED.len() {
-        if let Some(after) = host.strip_prefix(RENAMED[i]) {
-            flag.push_str(RENAMED[i + 1]);
-            rest = after;
+    if has(host, "darwin") {
+        if let Some(apple) = darwin_arch(host) {
+            arg(args, "-arch");
+            arg(args, apple);
         }
-        i += 2;
     }
-    flag.push_str(rest);
-    arg(args, &flag);
+    if has(host, "-kmc-solid_") {
+        arg(args, "-finput-charset=utf-8");
+    }
+    if crt_static {
+        arg(args, "-static");
+    }
+    let hf = host.ends_with("eabihf");
+    if (host.starts_with("armv7") || host.starts_with("thumbv7")) && (has(host, "-linux-") || has(host, "-kmc-solid_"))
+    {
+        arg(args, "-march=armv7-a");
+        if hf {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+    }
+    if has(host, "-androideabi") && has(host, "v7") {
+        arg(args, "-mthumb");
+        if !has(host, "neon") {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+        arg(args, "-mfloat-abi=softfp");
+    }
+    if has(host, "neon") {
+        arg(args, "-mfpu=neon-vfpv4");
+    }
+    if host.starts_with("armv4t-unknown-linux-") {
+        arm(args, "-march=armv4t", "-mfloat-abi=soft");
+    }
+    if host.starts_with("armv5te-unknown-linux-") {
+        arm(args, "-march=armv5te", "-mfloat-abi=soft");
+    }
+    if host.starts_with("arm-unknown-linux-") {
+        arm(
+            args,
+            "-march=armv6",
+            if host.ends_with("hf") {
+                "-mfpu=vfp"
+            } else {
+                "-mfloat-abi=soft"
+            },
+        );
+    }
+    if host.starts_with("arm-frc-") {
+        for flag in [
+            "-march=armv7-a",
+            "-mcpu=cortex-a9",
+            "-mfpu=vfpv3",
+            "-mfloat-abi=softfp",
+            "-marm",
+        ] {
+            arg(args, flag);
+        }
+    }
+    if host.starts_with("i586-unknown-linux-") {
+        arg(args, "-march=pentium");
+    }
+    if host.starts_with("i686-unknown-linux-") {
+        arg(args, "-march=i686");
+    }
+    if host == "i686-unknown-linux-musl" || host == "i586-unknown-linux-musl" {
+        arg(args, "-Wl,-melf_i386");
+    }
+    if host.starts_with("thumb") {
+        arg(args, "-mthumb");
+        if hf {
+            arg(args, "-mfloat-abi=hard");
+        }
+    }
+    thumb(args, host, hf);
+    if host.starts_with("armebv7r") || host.starts_with("armv7r") {
+        arg(
+            args,
+            if host.starts_with("armeb") {
+                "-mbig-endian"
+            } else {
+                "-mlittle-endian"
+            },
+        );
+        arg(args, "-marm");
+        arg(args, "-march=armv7-r");
+        if hf {
+            arg(args, "-mfloat-abi=hard");
+            arg(args, "-mfpu=vfpv3-d16");
+        } else {
+            arg(args, "-mfloat-abi=soft");
+        }
+    }
+    if host.starts_with("armv7a") {
+        arg(args, "-march=armv7-a");
+        if hf {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+    }
+    if host.starts_with("riscv32") || host.starts_with("riscv64") {
+        riscv(args, host);
+    }
+}
+
+/// `march`, ARM mode, then `float`.
+fn arm(args: &mut Vec<OsString>, march: &str, float: &str) {
+    arg(args, march);
+    arg(args, "-marm");
+    arg(args, float);
+}
+
+/// The Cortex-M profiles, by the triple's first word.
+fn thumb(args: &mut Vec<OsString>, host: &str, hf: bool) {
+    let (march, fpu) = if host.starts_with("thumbv6m") {
+        ("-march=armv6s-m", "")
+    } else if host.starts_with("thumbv7em") {
+        ("-march=armv7e-m", "-mfpu=fpv4-sp-d16")
+    } else if host.starts_with("thumbv7m") {
+        ("-march=armv7-m", "")
+    } else if host.starts_with("thumbv8m.base") {
+        ("-march=armv8-m.base", "")
+    } else if host.starts_with("thumbv8m.main") {
+        ("-march=armv8-m.main", "-mfpu=fpv5-sp-d16")
+    } else {
+        return;
+    };
+    arg(args, march);
+    if hf && !fpu.is_empty() {
+        arg(args, fpu);
+    }
+}
+
+/// RISC-V's ISA and ABI: Linux and the BSDs have the `gc` ISA with
+/// hardware floats; elsewhere the triple's own ISA, soft floats.
+fn riscv(args: &mut Vec<OsString>, host: &str) {
+    let mut end = 0;
+    let bytes = host.as_bytes();
+    while end < bytes.len() && bytes[end] != b'-' {
+        end += 1;
+    }
+    let isa = &host[5..end];
+    let wide = isa.starts_with("64");
+    let (march, mabi) = if wide && (has(host, "linux") || has(host, "freebsd") || has(host, "openbsd")) {
+        ("-march=rv64gc", "-mabi=lp64d")
+    } else if !wide && has(host, "linux") {
+        ("-march=rv32gc", "-mabi=ilp32d")
+    } else {
+        (
+            joined(&["-march=rv", isa]),
+            if wide { "-mabi=lp64" } else { "-mabi=ilp32" },
+        )
+    };
+    arg(args, march);
+    arg(args, mabi);
+    arg(args, "-mcmodel=medany");
 }

@@ -2217,3 +2217,31 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
         );
     }
 }
+
+/// The build script's own unit tables (build/tests.rs: cc's target flags
+/// for every triple, its lookup order, CXXSTDLIB, splitting, real object
+/// headers), compiled as cargo cannot: a build script has no test target.
+#[test]
+fn the_build_scripts_unit_tables_hold() {
+    let exe = support::scratch("build-script-unit").join("build-script-tests");
+    let out = support::rustc()
+        .args(["--edition", "2021", "--test", "--crate-name", "build_script_build"])
+        .args(["--cfg", "tandril_msvc_anywhere", "-D", "warnings"])
+        .arg(Path::new(MANIFEST_DIR).join("build").join("main.rs"))
+        .arg("-o")
+        .arg(&exe)
+        .output()
+        .expect("run rustc");
+    assert!(
+        out.status.success(),
+        "compiling the build script's tests failed:\n{}",
+        support::stderr(&out)
+    );
+    let run = Command::new(&exe).env_clear().output().expect("run the unit tests");
+    assert!(
+        run.status.success() && support::stdout(&run).contains("test result: ok."),
+        "the build script's unit tests:\n{}\n{}",
+        support::stdout(&run),
+        support::stderr(&run)
+    );
+}
