@@ -105,7 +105,7 @@ fi
 # clang in cl mode (MSVC's language mode and predefined macros) against this
 # system's C++ headers, as MSVC's own are not here, with GNU extensions and
 # variable-length arrays as errors. tests/build_script.rs compiles it through
-# build.rs the same way.
+# the build script the same way.
 msvc_mode() {
   headers=$(c++ -x c++ -E -v /dev/null 2>&1 | sed -n '/^#include <\.\.\.>/,/^End of search/s/^ //p')
   set --

@@ -2,7 +2,7 @@
 # The build integration against the cc crate as the oracle: two proc-macro
 # probes built side by side by cargo, one whose build.rs compiles core.cc
 # through cc 1.0.73 (Debian's librust-cc-dev, read from the registry folder
-# as a directory source), one that uses this crate's build.rs. Both run
+# as a directory source), one that uses this crate's build script. Both run
 # against logging stand-ins for c++, g++, clang++, a target compiler, a
 # compiler under a folder with a space, ar, llvm-ar, ccache and sccache, for
 # a table of environments; each row must give the same compiler, compiler
@@ -120,9 +120,8 @@ replace-with = "debian"
 directory = "$registry"
 EOF
 probe "$work/ours" probe_tandril
-ln -s "$root/build.rs" "$work/ours/probe/build.rs"
-ln -s "$root/build_msvc.rs" "$work/ours/probe/build_msvc.rs"
-ln -s "$root/build_jobs.rs" "$work/ours/probe/build_jobs.rs"
+ln -s "$root/build" "$work/ours/probe/build"
+sed -i 's|^\[package\]$|&\nbuild = "build/main.rs"|' "$work/ours/probe/Cargo.toml"
 # The real pair: the same probes, whose macro calls the core, expanded by
 # the user crate.
 for p in cc ours; do

@@ -4,9 +4,10 @@
 //! Visual Studio, then of each one that `vswhere.exe` reports, newest first,
 //! until one has them, with the newest Windows SDK. Compiled only on
 //! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
-//! simulation in tests/build_script.rs.
+//! simulation in tests/build_script.rs; `no_msvc.rs` stands in elsewhere.
 
-use super::{fail, has, joined, next_line, quoted, shown, Tool};
+use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown};
+use crate::tool::{program_name, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -110,7 +111,7 @@ impl Toolset {
     pub fn tool(&self, exe: &str) -> Tool {
         Tool {
             wrapper: None,
-            program: super::in_dir(&self.bin, exe),
+            program: in_dir(&self.bin, exe),
             args: Vec::new(),
             env: self.env(),
             origin: self.origin,
@@ -132,11 +133,23 @@ impl Toolset {
     }
 }
 
+/// `exe` of the MSVC toolset, which is found on first use; `wanted` names
+/// the tool in the message when there is none.
+pub fn found(toolset: &mut Option<Toolset>, wanted: &str, exe: &str) -> Tool {
+    if let Some(toolset) = toolset {
+        return toolset.tool(exe);
+    }
+    let found = Toolset::find(wanted);
+    let tool = found.tool(exe);
+    *toolset = Some(found);
+    tool
+}
+
 /// clang-cl from CXX runs in the environment of the toolset found for the
 /// host, as with cc, and that toolset serves AR; where none is found, it
 /// runs in the process's own.
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
-    let name = super::program_name(compiler.program);
+    let name = program_name(compiler.program);
     let mut cl_mode = has(name, "clang-cl");
     for arg in &compiler.args {
         cl_mode = cl_mode || (has(name, "clang") && arg == "--driver-mode=cl");
