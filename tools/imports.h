@@ -22,7 +22,7 @@ struct tandril_import {
 };
 
 struct imports_result {
-  std::vector<tandril_import> imports;  // in source order
+  std::vector<tandril_import> imports;    // in source order
   std::vector<std::string> derive_names;  // `X` of each `Tandril as X`
 };
 

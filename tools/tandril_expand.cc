@@ -26,6 +26,7 @@
 #include "manifest.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
+#include "tandril_expand.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 #include "whole_file.h"
@@ -153,8 +154,7 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
   int status = ok;
   // The names the derive is imported as here hold in the module files below.
   imports_result imports = find_tandril_imports(src.tokens);
-  derive_names.insert(derive_names.end(), imports.derive_names.begin(),
-                      imports.derive_names.end());
+  derive_names.insert(derive_names.end(), imports.derive_names.begin(), imports.derive_names.end());
   walk_result walked = walk_items(src.tokens, cfg, ed, derive_names);
   found += walked.items.size();
   for (const tool_error& e : walked.errors) {
@@ -273,8 +273,8 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
     for (file_piece& p : pieces) p.child = no_child;
     nodes.push_back({std::move(pieces), ""});
     for (std::size_t c = children.size(); c-- > 0;)
-      stack.push_back(
-          {std::move(children[c]), opts.whole_file ? node : no_child, places[c], next.derive_names});
+      stack.push_back({std::move(children[c]), opts.whole_file ? node : no_child, places[c],
+                       next.derive_names});
   }
   // An empty output is not to be read as a failure, nor a success unasked.
   if (found == 0 && status < unreadable)
@@ -451,7 +451,7 @@ bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
 }  // namespace
 }  // namespace tandril
 
-int main(int argc, char** argv) {
+int tandril_expand_main(int argc, char** argv) {
   using namespace tandril;
   // Nothing may escape: every failure is a message and a status.
   try {

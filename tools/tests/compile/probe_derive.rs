@@ -48,7 +48,11 @@ fn dump(stream: TokenStream, depth: usize, call: (usize, usize), out: &mut Strin
                 let _ = writeln!(out, "ident {} @{}", i, span_text(i.span(), call));
             }
             TokenTree::Punct(p) => {
-                let spacing = if p.spacing() == Spacing::Joint { "joint" } else { "alone" };
+                let spacing = if p.spacing() == Spacing::Joint {
+                    "joint"
+                } else {
+                    "alone"
+                };
                 let _ = writeln!(out, "punct {} {} @{}", p.as_char(), spacing, span_text(p.span(), call));
             }
             TokenTree::Literal(l) => {
@@ -92,7 +96,12 @@ fn quote(message: &str) -> String {
 #[proc_macro_derive(Tandril, attributes(tandril))]
 pub fn tandril(input: TokenStream) -> TokenStream {
     let call = position(Span::call_site());
-    let first = input.clone().into_iter().next().map(|t| t.span()).unwrap_or_else(Span::call_site);
+    let first = input
+        .clone()
+        .into_iter()
+        .next()
+        .map(|t| t.span())
+        .unwrap_or_else(Span::call_site);
     let file = first.local_file().map(|p| p.display().to_string()).unwrap_or_default();
     let (line, column) = position(first);
     let mut record = format!("file {file}\nitem {line}:{column}\n");
@@ -104,7 +113,11 @@ pub fn tandril(input: TokenStream) -> TokenStream {
         }
     }
     let path = std::env::var("TANDRIL_PROBE_OUT").expect("TANDRIL_PROBE_OUT names the dump file");
-    let mut file = std::fs::OpenOptions::new().create(true).append(true).open(path).expect("dump file");
+    let mut file = std::fs::OpenOptions::new()
+        .create(true)
+        .append(true)
+        .open(path)
+        .expect("dump file");
     file.write_all(record.as_bytes()).expect("dump written");
     match result {
         Ok(output) => output,
