@@ -12,9 +12,13 @@ bool is_path_sep(const token_stream& ts, std::size_t i, std::size_t end) {
 }
 
 /// Whether the use tree `begin..end` starts at the crate: `tandril`,
-/// `::tandril`, followed by `::`, `as` or nothing.
-bool from_tandril(const token_stream& ts, std::size_t begin, std::size_t end) {
-  if (is_path_sep(ts, begin, end)) begin += 2;
+/// `::tandril`, followed by `::`, `as` or nothing. Where the module has a
+/// module of that name, only `::tandril` is the crate.
+bool from_tandril(const token_stream& ts, std::size_t begin, std::size_t end, bool local_module) {
+  if (is_path_sep(ts, begin, end))
+    begin += 2;
+  else if (local_module)
+    return false;
   if (begin >= end || !ts[begin].is_ident("tandril")) return false;
   std::size_t next = begin + 1;
   return next == end || is_path_sep(ts, next, end) || ts[next].is_ident("as");
@@ -27,6 +31,15 @@ void aliases(const token_stream& ts, std::size_t begin, std::size_t end,
     if (ts[i].is_ident("Tandril") && ts[i + 1].is_ident("as") &&
         ts[i + 2].kind == token_kind::ident && ts[i + 2].text != "_")
       names.emplace_back(ts[i + 2].text);
+}
+
+/// Whether the sibling trees `begin..end`, a module's items, declare a
+/// module `tandril`, which a path in that module's `use` names first.
+bool declares_tandril(const token_stream& ts, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i + 1 < end; i = tree_end(ts, i))
+    if (ts[i].is_ident("mod") && (ts[i + 1].is_ident("tandril") || ts[i + 1].is_ident("r#tandril")))
+      return true;
+  return false;
 }
 
 /// Whether the sibling trees `begin..k` are only outer attributes and a
@@ -49,7 +62,7 @@ bool only_prefix(const token_stream& ts, std::size_t begin, std::size_t k) {
 /// from `begin`, among siblings ending at `end`; adds it when it imports
 /// from the crate. Returns the index past what it read.
 std::size_t read_item(const token_stream& ts, std::size_t begin, std::size_t k, std::size_t end,
-                      imports_result& out) {
+                      bool local_module, imports_result& out) {
   std::size_t semicolon = k;
   while (semicolon < end && !ts[semicolon].is_punct(';')) semicolon = tree_end(ts, semicolon);
   if (semicolon == end) return tree_end(ts, k);
@@ -63,7 +76,7 @@ std::size_t read_item(const token_stream& ts, std::size_t begin, std::size_t k, 
     return semicolon + 1;
   }
   std::size_t tree = k + 1;
-  if (from_tandril(ts, tree, semicolon)) {
+  if (from_tandril(ts, tree, semicolon, local_module)) {
     aliases(ts, tree, semicolon, out.derive_names);
     out.imports.push_back(std::move(found));
     return semicolon + 1;
@@ -79,7 +92,7 @@ std::size_t read_item(const token_stream& ts, std::size_t begin, std::size_t k, 
     while (z < list_end && !ts[z].is_punct(',')) z = tree_end(ts, z);
     if (z > e) {
       ++count;
-      if (from_tandril(ts, e, z)) {
+      if (from_tandril(ts, e, z, local_module)) {
         aliases(ts, e, z, out.derive_names);
         found.parts.push_back(e);
       }
@@ -97,11 +110,12 @@ std::size_t read_item(const token_stream& ts, std::size_t begin, std::size_t k, 
 
 imports_result find_tandril_imports(const token_stream& ts) {
   imports_result out;
+
   struct level {
-    std::size_t end;
+    std::size_t begin, end;
     std::size_t item_begin;  // where the item at hand may start, its attributes first
   };
-  std::vector<level> stack{{ts.size(), 0}};
+  std::vector<level> stack{{0, ts.size(), 0}};
   std::size_t i = 0;
   while (!stack.empty()) {
     level& l = stack.back();
@@ -112,7 +126,7 @@ imports_result find_tandril_imports(const token_stream& ts) {
     const token& t = ts[i];
     if (t.is_ident("use") ||
         (t.is_ident("extern") && i + 1 < l.end && ts[i + 1].is_ident("crate"))) {
-      i = read_item(ts, l.item_begin, i, l.end, out);
+      i = read_item(ts, l.item_begin, i, l.end, declares_tandril(ts, l.begin, l.end), out);
       l.item_begin = i;
       continue;
     }
@@ -136,7 +150,7 @@ imports_result find_tandril_imports(const token_stream& ts) {
       i = after;
       continue;
     }
-    stack.push_back({after, i + 1});
+    stack.push_back({i + 1, after, i + 1});
     ++i;
   }
   return out;

@@ -4,7 +4,8 @@
 # derive's place (the crate's own binding and core, which writes what it
 # expands to and what rustc handed it from), and each record of the tool's
 # --tokens must be one of those, token for token, span for span; so must the
-# records' count. Prints the count of records compared and of differences.
+# records' count, and each abort's place must be rustc's. Prints the counts
+# of records compared and of differences.
 set -eu
 BIN="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -40,6 +41,7 @@ differences=0
 cases=0
 refused=0
 in_macros=0
+aborts=0
 # A case: its name, the edition, the tool's options, then the file or crate
 # root (relative to the case's folder in $OUT/cases).
 compare() { # name edition tool-options root
@@ -52,7 +54,7 @@ compare() { # name edition tool-options root
   # shellcheck disable=SC2086
   (cd "$dir" && TANDRIL_PROBE_OUT="$OUT/$name.probe" rustc --edition "$edition" --crate-type "$kind" \
     --emit=metadata -A warnings $cfgs --extern "tandril=$PROBE" "$root" -o "$OUT/$name.rmeta" \
-    >/dev/null 2>&1) || rustc_status=$?
+    >/dev/null 2>"$OUT/$name.rustc.err") || rustc_status=$?
   touch "$OUT/$name.probe"
   tool_status=0
   # shellcheck disable=SC2086
@@ -91,6 +93,22 @@ compare() { # name edition tool-options root
   d=$(comm -3 "$OUT/$name.rustc" "$OUT/$name.tool" | wc -l)
   compared=$((compared + n))
   differences=$((differences + d))
+  # An aborted expansion is reported where rustc reports the derive's panic.
+  if [ "$tool_status" = 1 ]; then
+    # shellcheck disable=SC2086
+    (cd "$dir" && "$BIN" --edition "$edition" --cfg-file "$OUT/host.cfg" $options "$root" \
+      2>&1 >/dev/null) | sed -n 's/^\([^ ]*:[0-9]*:[0-9]*\): error: .*/\1/p' | sort >"$OUT/$name.tool.at"
+    awk '/^error: proc-macro derive panicked/ { want = 1; next }
+      want && / --> / { sub(/.* --> /, ""); print; want = 0 }' "$OUT/$name.rustc.err" |
+      sort >"$OUT/$name.rustc.at"
+    a=$(wc -l <"$OUT/$name.rustc.at")
+    if ! cmp -s "$OUT/$name.rustc.at" "$OUT/$name.tool.at" || [ "$a" = 0 ]; then
+      echo "differential: $name: aborts reported at other places (< rustc, > tandril-expand)"
+      diff "$OUT/$name.rustc.at" "$OUT/$name.tool.at" || true
+      differences=$((differences + 1))
+    fi
+    aborts=$((aborts + a))
+  fi
   if [ "$d" != 0 ]; then
     echo "differential: $name: $d records differ (< rustc, > tandril-expand)"
     comm -3 "$OUT/$name.rustc" "$OUT/$name.tool" | cut -f1-2 | cut -c1-300 | tr "\001" " " | head -n 20
@@ -158,5 +176,6 @@ for fixture in "$ROOT"/core/tests/fixtures/derive/*.rs; do
 done
 
 echo "differential: $cases cases, $compared records compared with rustc's, $differences differences"
+echo "differential: $aborts aborts reported where rustc reports them"
 echo "differential: $refused cases refused by rustc and the tool alike, $in_macros records inside macros (named on stderr)"
 [ "$differences" = 0 ]
