@@ -132,6 +132,20 @@ bool is_item(const token_stream& ts, std::size_t q, std::size_t k, std::size_t e
   return false;
 }
 
+/// Whether a macro invocation starts at `k`: a path, then `!`.
+bool is_macro_call(const token_stream& ts, std::size_t k, std::size_t end) {
+  std::size_t i = k;
+  if (i + 1 < end && ts[i].is_punct(':') && ts[i + 1].is_punct(':')) i += 2;
+  while (i < end && ts[i].kind == token_kind::ident) {
+    ++i;
+    if (i + 1 < end && ts[i].is_punct(':') && ts[i + 1].is_punct(':'))
+      i += 2;
+    else
+      break;
+  }
+  return i > k && i < end && ts[i].is_punct('!');
+}
+
 /// Index just past the item whose keyword is at `k`. Items that end with an
 /// expression end at their `;`; the others at their body, the first brace
 /// group or `;` outside generic angle brackets.
@@ -497,6 +511,12 @@ void walker::items_position(frame& f) {
   std::size_t q = p;
   if (is_pound_attribute(ts_, p, f.end)) {
     q = gather(p, f.end, false, attrs);
+    if (is_inner_attribute(ts_, q, f.end)) {
+      // rustc refuses it, and reads on from the inner attribute.
+      error({"an inner attribute is not permitted following an outer attribute", ts_[q].sp});
+      f.pos = q;
+      return;
+    }
   } else if (!f.at_start) {
     const token& t = ts_[p];
     f.pos = tree_end(ts_, p);
@@ -509,6 +529,11 @@ void walker::items_position(frame& f) {
   }
   std::size_t k = item_keyword(ts_, q, f.end);
   if (!is_item(ts_, q, k, f.end)) {
+    // A module holds items and macro invocations only: rustc refuses
+    // attributes on anything else there.
+    if (!attrs.empty() && !scopes_[f.scope].block && !is_macro_call(ts_, k, f.end)) {
+      error({"expected item after attributes", ts_[attrs.front().hash].sp});
+    }
     bool holds = configured_in(attrs);
     f.at_start = false;
     if (!holds) {
@@ -592,6 +617,12 @@ void walker::items_position(frame& f) {
       ++item.found_count;
       pending_.push_back(std::move(found));
     }
+  }
+  if (item.found != none && item.shape != item_shape::fields) {
+    // rustc's E0774: the derive never runs on such an item.
+    refused = {"`derive` may only be applied to `struct`s, `enum`s and `union`s",
+               out_[pending_[item.found].attrs[pending_[item.found].derive_attr]].sp};
+    named_by_keyword = true;
   }
   if (named_by_keyword && item.found != none) {
     error(std::move(refused));

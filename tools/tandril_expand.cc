@@ -24,6 +24,7 @@
 #include "imports.h"
 #include "item_walk.h"
 #include "manifest.h"
+#include "syntax/item.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
 #include "tandril_expand.h"
@@ -168,6 +169,18 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
   std::vector<expanded_item> expanded;
   for (const found_item& item : walked.items) {
     std::string first = position_of(src, item.input.empty() ? 0 : item.input[0].sp);
+    // An item the derive's parser refuses is one rustc's parser refuses:
+    // rustc reports it and runs no derive.
+    const parse_result parsed = parse_derive_input(item.input);
+    if (!parsed.ok) {
+      // At the end of the item when the fault is that it ends too soon.
+      span at = parsed.error.start != call_site || item.input.empty() ? parsed.error.start
+                                                                      : item.input.back().sp;
+      report(name, position_of(src, at),
+             std::string(parsed.error.text.data(), parsed.error.text.size()));
+      status = unreadable;
+      continue;
+    }
     try {
       const expansion result = expand(item.input);
       const token_stream& out = result.tokens;

@@ -167,8 +167,9 @@ done
 mkdir -p "$OUT/cases/program"
 cp "$HERE/program.rs" "$OUT/cases/program/"
 compare program 2021 "" program.rs
-for fixture in "$ROOT"/core/tests/fixtures/derive/*.rs; do
-  name=fixture_$(basename "$fixture" .rs)
+# The fuzzers' source seeds are derive inputs too.
+for fixture in "$ROOT"/core/tests/fixtures/derive/*.rs "$ROOT"/fuzz/corpus/fuzz_source/*.rs; do
+  name=fixture_$(basename "$(dirname "$fixture")")_$(basename "$fixture" .rs)
   mkdir -p "$OUT/cases/$name"
   { echo '#[derive(Tandril)]'; cat "$fixture"; } >"$OUT/cases/$name/$name.rs"
   import_derive "$OUT/cases/$name/$name.rs"

@@ -65,7 +65,7 @@ rustc --edition 2021 -A unused "$HERE/../whole.whole" -o "$OUT/whole"
 # appended so that no line moves): both compile, and a program prints the
 # same; or both fail, for the cases below that fail by design.
 rustc --print cfg >"$OUT/host.cfg"
-fails_by_design=" aborts blocks cfg_errors cfg_unparsable doubled editions keywords macros "
+fails_by_design=" aborts blocks cfg_errors cfg_unparsable refused doubled editions keywords macros "
 compiled=0
 for case in "$HERE"/../*.rs; do
   name=$(basename "$case" .rs)
