@@ -133,6 +133,10 @@ fi
 step "The example program"
 cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat
 
+step "tandril-expand installed with cargo (tools/Cargo.toml), and its golden cases"
+cargo install --offline --quiet --force --path tools --root target/tool-install
+tools/tests/run.sh "$PWD/target/tool-install/bin/tandril-expand"
+
 step "Formatting and lints"
 ./lint.sh
 
@@ -140,6 +144,9 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | 
   step "Minimum supported Rust (1.63): build and run the example"
   RUSTC=/usr/bin/rustc /usr/bin/cargo run --offline --quiet --target-dir target/msrv \
     --example coffee -- --size s --milk black
+  step "Minimum supported Rust (1.63): tandril-expand's package builds"
+  RUSTC=/usr/bin/rustc /usr/bin/cargo build --offline --quiet --target-dir target/msrv \
+    --manifest-path tools/Cargo.toml
 else
   skip "Minimum supported Rust: skipped, Debian's rustc 1.63 and cargo are not installed (/usr/bin/rustc, /usr/bin/cargo)"
 fi
