@@ -4,31 +4,31 @@
 #![allow(unknown_lints, unexpected_cfgs, dead_code)]
 #![allow(clippy::single_char_add_str, clippy::manual_unwrap_or_default)]
 
-#[path = "../build/compile.rs"]
+#[path = "build/compile.rs"]
 mod compile;
-#[path = "../build/flags.rs"]
+#[path = "build/flags.rs"]
 mod flags;
-#[path = "../build/jobs.rs"]
+#[path = "build/jobs.rs"]
 mod jobs;
-#[path = "../build/lookup.rs"]
+#[path = "build/lookup.rs"]
 mod lookup;
 #[cfg(any(windows, tandril_msvc_anywhere))]
-#[path = "../build/msvc.rs"]
+#[path = "build/msvc.rs"]
 mod msvc;
 #[cfg(not(any(windows, tandril_msvc_anywhere)))]
-#[path = "../build/no_msvc.rs"]
+#[path = "build/no_msvc.rs"]
 mod msvc;
-#[path = "../build/object.rs"]
+#[path = "build/object.rs"]
 mod object;
-#[path = "../build/split.rs"]
+#[path = "build/split.rs"]
 mod split;
-#[path = "../build/stdlib.rs"]
+#[path = "build/stdlib.rs"]
 mod stdlib;
-#[path = "../build/target_flags.rs"]
+#[path = "build/target_flags.rs"]
 mod target_flags;
-#[path = "../build/text.rs"]
+#[path = "build/text.rs"]
 mod text;
-#[path = "../build/tool.rs"]
+#[path = "build/tool.rs"]
 mod tool;
 
 use std::path::Path;
@@ -50,12 +50,12 @@ fn sources_in(dir: &str, into: &mut Vec<String>) {
 
 fn main() {
     // The core first: it takes longest.
-    let mut sources = vec!["../core/core.cc".to_string()];
-    sources_in("../core/text", &mut sources);
+    let mut sources = vec!["core/core.cc".to_string()];
+    sources_in("core/text", &mut sources);
     sources_in(".", &mut sources);
     // The tool's folder holds its tests and cargo's target folder too: its
     // own files are watched one by one.
-    text::rerun("changed=", "../core");
+    text::rerun("changed=", "core");
     for entry in std::fs::read_dir(".").into_iter().flatten().flatten() {
         let name = entry.file_name().to_string_lossy().into_owned();
         if name.ends_with(".cc") || name.ends_with(".h") {
@@ -64,7 +64,7 @@ fn main() {
     }
     let host = lookup::required("TARGET");
     let stdlib = stdlib::cxx_stdlib(host);
-    let mut build = compile::Build::from_env(&["../core", "."], &[]);
+    let mut build = compile::Build::from_env(&["core", "."], &[]);
     let objects: Vec<&'static Path> = sources
         .iter()
         .map(|source| match Path::new(source).file_stem() {
