@@ -4,12 +4,12 @@
 //! linked. `library` is the whole of it for a plain set of sources.
 
 use crate::flags::{arg, Spelling};
-use crate::lookup::{cargo_value, lookup, required, text_var, var_text, Setting};
+use crate::lookup::{cargo_value, lookup, print_watched, required, text_var, var_text, Setting};
 use crate::msvc;
 use crate::object::ForHost;
 use crate::split::next_word;
 use crate::target_flags::target_flags;
-use crate::text::{fail, has, in_dir, joined, kept, next_line, print_reruns, quoted, shown, warn, watch};
+use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
 use crate::tool::{Family, Tool};
 use std::env;
 use std::ffi::OsString;
@@ -70,14 +70,6 @@ impl Build {
             Some(target_env) => target_env == "msvc",
             None => false,
         };
-        watch("RUSTC_WRAPPER");
-        watch("CRATE_CC_NO_DEFAULTS");
-        if msvc {
-            watch("INCLUDE");
-            watch("VSCMD_ARG_TGT_ARCH");
-            watch("VCINSTALLDIR");
-            watch("VSINSTALLDIR");
-        }
         let mut toolset: Option<msvc::Toolset> = None;
         let mut cxx = lookup("CXX", host);
         if let Some(setting) = &cxx {
@@ -126,7 +118,7 @@ impl Build {
             family.defaults(&mut args, host, opt_level, debug == "true");
             if !msvc {
                 target.0 = args.len();
-                target_flags(&mut args, family, host, compiler.program);
+                target_flags(&mut args, &family, host, compiler.program);
                 target.1 = args.len();
             }
         }
@@ -140,7 +132,7 @@ impl Build {
         arg(&mut args, spelling.std17);
         for include in includes {
             arg(&mut args, spelling.include);
-            path_arg(&mut args, "", source_path(root, family, include));
+            path_arg(&mut args, "", source_path(root, &family, include));
         }
         for define in defines {
             arg(&mut args, joined(&[spelling.define, define]));
@@ -170,8 +162,8 @@ impl Build {
     /// The compile of `source` into `object`, to be run.
     pub fn command(&self, source: &str, object: &Path) -> Command {
         let mut unit = Vec::new();
-        path_arg(&mut unit, "", source_path(self.root, self.family, source));
-        if self.family == Family::Msvc {
+        path_arg(&mut unit, "", source_path(self.root, &self.family, source));
+        if matches!(self.family, Family::Msvc) {
             path_arg(&mut unit, "/Fo", object);
         } else {
             arg(&mut unit, "-o");
@@ -216,7 +208,7 @@ impl Build {
             joined(&[spelling.library_prefix, name, spelling.library_suffix]),
         );
         let _ = std::fs::remove_file(lib);
-        let msvc = self.family == Family::Msvc;
+        let msvc = matches!(self.family, Family::Msvc);
         let archiver = match lookup("AR", self.host) {
             Some(setting) => Tool::from_setting(&setting, false, self.root),
             None if msvc => msvc::found(&mut self.toolset, "archiver (AR is not set)", "lib.exe"),
@@ -248,7 +240,7 @@ impl Build {
         // OUT_DIR as the text it was read as.
         let out = self.out.to_str().unwrap_or("");
         println!("cargo:rustc-link-search=native={out}\ncargo:rustc-link-lib=static={name}");
-        print_reruns();
+        print_watched(self.host, matches!(self.family, Family::Msvc));
     }
 }
 
@@ -259,7 +251,6 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
     if !has(host, "apple-darwin") {
         return None;
     }
-    watch("SDKROOT");
     let sdkroot = match var_text("SDKROOT") {
         Ok(Some(sdkroot)) => sdkroot,
         _ => return None,
@@ -268,16 +259,15 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
         return None;
     }
     let mut xcrun = Command::new("xcrun");
-    xcrun.args(["--show-sdk-path", "--sdk", "macosx"]);
+    xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
     let why = match xcrun.output() {
-        Ok(out) if out.status.success() => {
-            let text = kept(String::from_utf8_lossy(&out.stdout).into_owned());
+        Ok(out) => {
+            let text = joined(&[&String::from_utf8_lossy(&out.stdout)]);
             match next_line(text, &mut 0) {
-                Some(path) if !path.is_empty() => return Some(path),
-                _ => "it printed no path",
+                Some(path) if out.status.success() && !path.is_empty() => return Some(path),
+                _ => shown(&out.status),
             }
         }
-        Ok(out) => joined(&[shown(&out.status), ": ", &String::from_utf8_lossy(&out.stderr)]),
         Err(e) => shown(&e),
     };
     fail(&[
@@ -292,8 +282,8 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
 /// A path from the package's folder as the compiler is given it: relative
 /// for MSVC, as clang-cl on a Unix host would take an absolute `/path` for
 /// an option (the compiler runs in the package's folder), else absolute.
-fn source_path(root: &Path, family: Family, path: &str) -> &'static Path {
-    if family == Family::Msvc {
+fn source_path(root: &Path, family: &Family, path: &str) -> &'static Path {
+    if matches!(family, Family::Msvc) {
         in_dir(Path::new(""), path)
     } else {
         in_dir(root, path)

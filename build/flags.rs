@@ -47,8 +47,8 @@ const MSVC: Spelling = Spelling {
 
 impl Family {
     /// GCC and Clang spell them alike.
-    pub fn spelling(self) -> &'static Spelling {
-        if self == Family::Msvc {
+    pub fn spelling(&self) -> &'static Spelling {
+        if matches!(self, Family::Msvc) {
             &MSVC
         } else {
             &GNU
@@ -60,8 +60,8 @@ impl Family {
     /// (rustc exports only the derive's declarations anyway).
     /// Clang on Android gets `-DANDROID`, as cc gives it for code that
     /// does not test the compiler's own `__ANDROID__`.
-    pub fn defaults(self, args: &mut Vec<OsString>, host: &str, opt_level: &str, debug: bool) {
-        if self == Family::Msvc {
+    pub fn defaults(&self, args: &mut Vec<OsString>, host: &str, opt_level: &str, debug: bool) {
+        if matches!(self, Family::Msvc) {
             arg(args, "/nologo");
             arg(
                 args,
@@ -83,13 +83,13 @@ impl Family {
                 "1" => "-O1",
                 "2" => "-O2",
                 "3" => "-O3",
-                "z" if self == Family::Clang => "-Oz",
+                "z" if matches!(self, Family::Clang) => "-Oz",
                 // GCC before 12 has no -Oz.
                 "s" | "z" => "-Os",
                 _ => "-O0",
             },
         );
-        if self == Family::Clang && has(host, "android") {
+        if matches!(self, Family::Clang) && has(host, "android") {
             arg(args, "-DANDROID");
         }
         if debug {
@@ -103,8 +103,8 @@ impl Family {
     /// What the core needs to be correct: position-independent code for a
     /// shared library; on MSVC exceptions, UTF-8 sources and the C runtime
     /// Rust links (`/MD`, or `/MT` with `crt-static`).
-    pub fn required(self, args: &mut Vec<OsString>, host: &str) {
-        if self == Family::Msvc {
+    pub fn required(&self, args: &mut Vec<OsString>, host: &str) {
+        if matches!(self, Family::Msvc) {
             let crt_static = crt_static();
             arg(args, "/EHsc");
             arg(args, "/utf-8");

@@ -1,7 +1,7 @@
 //! The variables as cc reads them for a build on the host, and the values
 //! cargo gives every build script.
 
-use crate::text::{fail, has, joined, kept, quoted, warn, watch};
+use crate::text::{fail, has, joined, kept, quoted, warn};
 use std::env;
 
 /// A variable the user set: the name it was found under and its value.
@@ -19,12 +19,11 @@ impl Setting {
 
 /// `VAR` as cc reads it for a build on the host, which a derive always is:
 /// by `names`, the first that is set wins, even when empty. A value that
-/// is not UTF-8 is passed over, as cc passes it over, and said so. Every
-/// name is watched.
+/// is not UTF-8 is passed over, as cc passes it over, and said so. Cargo
+/// watches every name (`print_watched`).
 pub fn lookup(var: &str, host: &str) -> Option<Setting> {
     let mut found = None;
-    for name in names(var, host) {
-        watch(name);
+    for name in &names(var, host) {
         if found.is_none() {
             match var_text(name) {
                 Ok(Some(value)) => found = Some(Setting { name, value }),
@@ -45,14 +44,14 @@ pub fn lookup(var: &str, host: &str) -> Option<Setting> {
 /// `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`.
 pub fn names(var: &str, host: &str) -> [&'static str; 4] {
     let mut underscored = String::from(var);
-    underscored.push_str("_");
+    underscored.push('_');
     let bytes = host.as_bytes();
     let mut from = 0;
     let mut at = 0;
     while at < bytes.len() {
         if bytes[at] == b'-' {
             underscored.push_str(&host[from..at]);
-            underscored.push_str("_");
+            underscored.push('_');
             from = at + 1;
         }
         at += 1;
@@ -64,6 +63,32 @@ pub fn names(var: &str, host: &str) -> [&'static str; 4] {
         joined(&["HOST_", var]),
         joined(&[var]),
     ]
+}
+
+/// What cargo is to watch, once the build has succeeded: a failed build
+/// script runs again anyway, and its message comes first. Every name of
+/// the variables read, those of the MSVC toolset's search there, and the
+/// macOS SDK there.
+pub fn print_watched(host: &str, msvc: bool) {
+    let mut lines =
+        String::from("cargo:rerun-if-env-changed=RUSTC_WRAPPER\ncargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n");
+    for var in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for name in &names(var, host) {
+            lines.push_str("cargo:rerun-if-env-changed=");
+            lines.push_str(name);
+            lines.push('\n');
+        }
+    }
+    if msvc {
+        lines.push_str(
+            "cargo:rerun-if-env-changed=INCLUDE\ncargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH\n\
+             cargo:rerun-if-env-changed=VCINSTALLDIR\ncargo:rerun-if-env-changed=VSINSTALLDIR\n",
+        );
+    }
+    if has(host, "apple-darwin") {
+        lines.push_str("cargo:rerun-if-env-changed=SDKROOT\n");
+    }
+    print!("{}", lines.as_str());
 }
 
 /// A variable's text, or the value that is not UTF-8, quoted.

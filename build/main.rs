@@ -13,9 +13,6 @@
 //! for it. Another build script compiles its own sources with these modules
 //! by declaring them as below and calling `compile::library`.
 #![allow(unknown_lints, unexpected_cfgs)]
-// `push_str("x")` and a `match` for a default keep `String::push`'s UTF-8
-// encoder and `unwrap_or_default`'s instantiations out of the compile.
-#![allow(clippy::single_char_add_str, clippy::manual_unwrap_or_default)]
 
 mod compile;
 mod flags;
@@ -47,9 +44,6 @@ const HALVES: [(&str, &str); 2] = [
 ];
 
 fn main() {
-    // The package holds only what core.cc includes (Cargo.toml's `include`);
-    // in a checkout the rest of core/ makes a needless rerun at worst.
-    text::rerun("changed=", "core");
     let host = lookup::required("TARGET");
     // Read first: a wrong value stops the build before the compile.
     let stdlib = stdlib::cxx_stdlib(host);
@@ -60,7 +54,7 @@ fn main() {
     };
     let mut build = Build::from_env(&["core"], defines);
     let halves = [build.object(HALVES[0].1), build.object(HALVES[1].1)];
-    if build.family != Family::Msvc && compile_halves(&build, halves) {
+    if !matches!(build.family, Family::Msvc) && compile_halves(&build, halves) {
         build.for_host().check(halves[0]);
         build.archive(&halves, "tandril_core");
     } else {
@@ -72,6 +66,9 @@ fn main() {
         println!("cargo:rustc-link-lib={stdlib}");
     }
     build.finish("tandril_core");
+    // The package holds only what core.cc includes (Cargo.toml's `include`);
+    // in a checkout the rest of core/ makes a needless rerun at worst.
+    println!("cargo:rerun-if-changed=core");
 }
 
 /// Compiles core.cc's two halves at once while the jobserver has a slot

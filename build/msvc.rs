@@ -313,10 +313,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         }
         let install = PathBuf::from(line.trim());
         reported = true;
-        let text = match fs::read_to_string(default_version(&install)) {
-            Ok(text) => text,
-            Err(_) => String::new(),
-        };
+        let text = fs::read_to_string(default_version(&install)).unwrap_or_default();
         versions.push(version(text.trim()).unwrap_or(0));
         installs.push(install);
         let mut at = versions.len() - 1;
@@ -452,13 +449,9 @@ fn with_sdk(
 /// releases of VS 2022).
 fn tool_hosts() -> &'static [&'static str] {
     // A 32-bit process on 64-bit Windows sees the machine's in the first.
-    let arch = match env::var("PROCESSOR_ARCHITEW6432") {
-        Ok(arch) => arch,
-        Err(_) => match env::var("PROCESSOR_ARCHITECTURE") {
-            Ok(arch) => arch,
-            Err(_) => String::new(),
-        },
-    };
+    let arch = env::var("PROCESSOR_ARCHITEW6432")
+        .or_else(|_| env::var("PROCESSOR_ARCHITECTURE"))
+        .unwrap_or_default();
     match arch.to_ascii_uppercase().as_str() {
         "X86" => &["x86"],
         "ARM64" => &["arm64", "x86"],
@@ -468,10 +461,7 @@ fn tool_hosts() -> &'static [&'static str] {
 
 /// The architecture the derive is built for, as Visual Studio names it.
 fn target_arch() -> String {
-    let arch = match env::var("CARGO_CFG_TARGET_ARCH") {
-        Ok(arch) => arch,
-        Err(_) => String::new(),
-    };
+    let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
     match arch.as_str() {
         "x86_64" => String::from("x64"),
         "aarch64" => String::from("arm64"),

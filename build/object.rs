@@ -3,9 +3,9 @@
 //! named rather than left to the linker.
 
 use crate::flags::arg;
-use crate::lookup::Setting;
+use crate::lookup::{names, Setting};
 use crate::split::next_word;
-use crate::text::{fail, joined, kept, starts};
+use crate::text::{fail, joined};
 use crate::tool::Tool;
 use std::env;
 use std::path::Path;
@@ -29,11 +29,6 @@ fn head(path: &Path) -> [u8; 1024] {
     head
 }
 
-/// Whether `a` and `b` hold the same bytes from `from` to `to`.
-fn bytes_alike(a: &[u8], b: &[u8], from: usize, to: usize) -> bool {
-    starts(a, from, &b[from..to])
-}
-
 /// How `obj` (the first 1024 bytes of an object) differs from `own` (those
 /// of the build script, which cargo builds for the host): none when it is
 /// for the same machine, else the words for what it is built as. Another
@@ -41,15 +36,15 @@ fn bytes_alike(a: &[u8], b: &[u8], from: usize, to: usize) -> bool {
 /// machine than the script's own PE header names. What is no object this
 /// reads (LLVM bitcode from -flto, a stand-in's empty file) passes.
 pub fn other_machine(own: &[u8], obj: &[u8]) -> Option<&'static str> {
-    let elf = starts(obj, 0, b"\x7fELF");
+    let elf = obj.starts_with(b"\x7fELF");
     let same = if elf {
-        bytes_alike(own, obj, 0, 6) && bytes_alike(own, obj, 18, 20)
-    } else if starts(obj, 1, b"\xfa\xed\xfe") || starts(obj, 0, b"\xfe\xed\xfa") {
-        bytes_alike(own, obj, 0, 8)
-    } else if starts(own, 0, b"MZ") && !starts(obj, 0, b"BC") && !starts(obj, 0, b"\xde\xc0\x17\x0b") {
+        own[..6] == obj[..6] && own[18..20] == obj[18..20]
+    } else if obj[1..].starts_with(b"\xfa\xed\xfe") || obj.starts_with(b"\xfe\xed\xfa") {
+        own[..8] == obj[..8]
+    } else if own.starts_with(b"MZ") && !obj.starts_with(b"BC") && !obj.starts_with(b"\xde\xc0\x17\x0b") {
         // A COFF object too big for the plain header starts with 0,
         // 0xffff and has its machine at 6.
-        let at = if starts(obj, 0, b"\0\0\xff\xff") { 6 } else { 0 };
+        let at = if obj.starts_with(b"\0\0\xff\xff") { 6 } else { 0 };
         let pe = usize::from(own[0x3c]) | usize::from(own[0x3d]) << 8;
         pe > 1000 || own[pe + 4] == obj[at] && own[pe + 5] == obj[at + 1]
     } else {
@@ -87,6 +82,21 @@ pub fn machine_flag(flags: &str) -> Option<&str> {
     None
 }
 
+/// The end of the message that names `first` (and `or`) to set.
+fn advice(host: &str, first: &str, or: &str) -> &'static str {
+    joined(&[
+        ", not for this host, ",
+        host,
+        ", where the derive runs and links its objects; set ",
+        first,
+        "=...",
+        or,
+        " to a C++17 compiler for this host, such as ",
+        first,
+        "=c++ (cc-based crates read it before CXX as well)",
+    ])
+}
+
 impl ForHost<'_> {
     /// Stops the build when `object` is for another machine than this
     /// build script (see `other_machine`).
@@ -122,48 +132,41 @@ impl ForHost<'_> {
         } else {
             (" (it refuses `", "`, the flag for this host)")
         };
-        let start = [self.compiler.shown(), " builds ", bits, machine, refuses, flag, closes];
-        if let Some(setting) = self.flags {
-            if let Some(chosen) = machine_flag(setting.value) {
-                let hint = if setting.name == "CXXFLAGS" {
+        // The flags when they choose the machine; else a per-target or
+        // HOST_ name is the one to fix, and for CXX itself the names read
+        // before it, the per-target one in the form a shell can export.
+        let chosen = match self.flags {
+            Some(setting) => machine_flag(setting.value).map(|chosen| (setting, chosen)),
+            None => None,
+        };
+        let fix = match (chosen, self.cxx) {
+            (Some((setting, chosen)), _) => joined(&[
+                " with `",
+                chosen,
+                "` from ",
+                setting.shown(),
+                ", not for this host, ",
+                host,
+                ", where the derive runs and links its objects; remove it from ",
+                setting.name,
+                if setting.name == "CXXFLAGS" {
                     ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
                 } else {
                     ""
-                };
-                fail(&[
-                    joined(&start),
-                    " with `",
-                    chosen,
-                    "` from ",
-                    setting.shown(),
-                    ", not for this host, ",
-                    host,
-                    ", where the derive runs and links its objects; remove it from ",
-                    setting.name,
-                    hint,
-                ]);
-            }
-        }
-        // A per-target or HOST_ name is the one to fix; for CXX itself, the
-        // names read before it, the per-target one in the form a shell can
-        // export.
-        let (first, or, then) = match self.cxx {
-            Some(setting) if setting.name != "CXX" => (setting.name, "", ""),
-            _ => ("HOST_CXX", " or CXX_", kept(host.replace('-', "_"))),
+                },
+            ]),
+            (None, Some(setting)) if setting.name != "CXX" => advice(host, setting.name, ""),
+            _ => advice(host, "HOST_CXX", joined(&[" or ", names("CXX", host)[1], "=..."])),
         };
         fail(&[
-            joined(&start),
-            ", not for this host, ",
-            host,
-            ", where the derive runs and links its objects; set ",
-            first,
-            "=...",
-            or,
-            then,
-            if or.is_empty() { "" } else { "=..." },
-            " to a C++17 compiler for this host, such as ",
-            first,
-            "=c++ (cc-based crates read it before CXX as well)",
+            self.compiler.shown(),
+            " builds ",
+            bits,
+            machine,
+            refuses,
+            flag,
+            closes,
+            fix,
         ])
     }
 }

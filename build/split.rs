@@ -1,8 +1,6 @@
 //! Word splitting as cc splits: flags at ASCII whitespace, `CXX` and `AR`
 //! at whatever `char::is_whitespace` takes.
 
-use crate::text::starts;
-
 /// The word of `text` at `*at` or after, and `*at` moved past it: split at
 /// ASCII whitespace only as cc splits flags (not at a vertical tab nor a
 /// no-break space), or with `unicode` at whatever `char::is_whitespace`
@@ -68,7 +66,7 @@ fn space_at(bytes: &[u8], at: usize, unicode: bool) -> usize {
     }
     if unicode {
         for space in UNICODE_SPACES {
-            if at + space.len() <= bytes.len() && starts(bytes, at, space) {
+            if bytes[at..].starts_with(space) {
                 return space.len();
             }
         }

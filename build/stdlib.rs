@@ -36,76 +36,60 @@ pub fn default_stdlib(host: &str) -> Option<&'static str> {
 }
 
 /// A `CXXSTDLIB` value as cargo's `rustc-link-lib`: none when empty, else a
-/// library, with a kind and its link modifiers before it if the user gives
+/// library, with a kind and link modifiers before it if the user gives
 /// them (`static=stdc++`, `dylib:+verbatim=libstdc++.so.6`), and `dylib`
 /// where none is given, which is what cc's bare name means. Blanks around
 /// it are dropped, as the linker would take them for the name; anything
-/// else that is no such value is refused.
+/// else that is no such value is refused, the modifiers left to rustc.
 pub fn link_lib(value: &str) -> Result<Option<&'static str>, ()> {
-    const KINDS: &[&str] = &["static", "dylib", "framework"];
     if value.is_empty() {
         return Ok(None);
     }
     let mut at = 0;
     let word = next_word(value, &mut at, false).unwrap_or("");
-    if next_word(value, &mut at, false).is_some() {
-        return Err(());
+    let bytes = word.as_bytes();
+    // The name starts after the `=`, if there is one, which ends the kind.
+    let mut name = 0;
+    while name < bytes.len() && bytes[name] != b'=' {
+        name += 1;
     }
-    let (kind, name) = match word.split_once('=') {
-        Some((kind, name)) => (Some(kind), name),
-        None => (None, word),
-    };
-    if let Some(kind) = kind {
-        let (bare, modifiers) = match kind.split_once(':') {
-            Some((bare, modifiers)) => (bare, Some(modifiers)),
-            None => (kind, None),
-        };
+    let kind = if name < bytes.len() { &word[..name] } else { "" };
+    name = if name < bytes.len() { name + 1 } else { 0 };
+    let mut good = name < bytes.len() && next_word(value, &mut at, false).is_none();
+    for &b in &bytes[name..] {
+        good = good && (b.is_ascii_alphanumeric() || b == b'_' || b == b'-' || b == b'.' || b == b'+');
+    }
+    if name > 0 {
         let mut known = false;
-        for known_kind in KINDS {
-            known = known || bare == *known_kind;
-        }
-        if !known {
-            return Err(());
-        }
-        if let Some(modifiers) = modifiers {
-            if !are_modifiers(modifiers) {
-                return Err(());
+        for known_kind in &["static", "dylib", "framework"] {
+            known = known || kind == *known_kind;
+            if let Some(modifiers) = kind.strip_prefix(known_kind) {
+                known = known || are_modifiers(modifiers);
             }
         }
+        good = good && known;
     }
-    if name.is_empty() {
+    if !good {
         return Err(());
     }
-    for &b in name.as_bytes() {
-        if !b.is_ascii_alphanumeric() && b != b'_' && b != b'-' && b != b'.' && b != b'+' {
-            return Err(());
-        }
-    }
-    let bare = if kind.is_none() { "dylib=" } else { "" };
-    Ok(Some(joined(&[bare, word])))
+    Ok(Some(joined(&[if name == 0 { "dylib=" } else { "" }, word])))
 }
 
-/// Whether `text` is link modifiers: each a `+` or `-` and a name, with
-/// commas between (`+verbatim,-bundle`).
+/// Whether `text` is `:` and link modifiers, each a `+` or `-` and a name,
+/// with commas between (`:+verbatim,-bundle`).
 fn are_modifiers(text: &str) -> bool {
-    let mut length = 0;
-    for &b in text.as_bytes() {
-        if b == b',' {
-            if length < 2 {
-                return false;
-            }
-            length = 0;
-            continue;
-        }
-        let fits = if length == 0 {
-            b == b'+' || b == b'-'
-        } else {
-            b.is_ascii_lowercase() || b == b'-'
-        };
-        if !fits {
-            return false;
-        }
-        length += 1;
+    let bytes = text.as_bytes();
+    let mut good = bytes.len() > 2 && bytes[0] == b':';
+    let mut at = 1;
+    while at < bytes.len() {
+        let b = bytes[at];
+        good = good
+            && if bytes[at - 1] == b':' || bytes[at - 1] == b',' {
+                (b == b'+' || b == b'-') && at + 1 < bytes.len() && bytes[at + 1] != b','
+            } else {
+                b.is_ascii_lowercase() || b == b'-' || b == b','
+            };
+        at += 1;
     }
-    length >= 2
+    good && bytes[bytes.len() - 1] != b','
 }

@@ -320,6 +320,11 @@ fn the_family_follows_the_target_and_the_name() {
         (true, "clang-cl", Family::Msvc),
     ];
     for (msvc, program, expected) in cases {
-        assert_eq!(Family::of(msvc, Path::new(program)), expected, "{program}");
+        let family = Family::of(msvc, Path::new(program));
+        let same = matches!(
+            (&family, &expected),
+            (Family::Gnu, Family::Gnu) | (Family::Clang, Family::Clang) | (Family::Msvc, Family::Msvc)
+        );
+        assert!(same, "{program}");
     }
 }

@@ -10,10 +10,7 @@ use std::path::Path;
 pub fn kept(text: String) -> &'static str {
     // `Vec::leak` rather than `Box::leak`, which would shrink the buffer
     // first and add that code; the bytes came from a `String`.
-    match std::str::from_utf8(text.into_bytes().leak()) {
-        Ok(text) => text,
-        Err(_) => "",
-    }
+    std::str::from_utf8(text.into_bytes().leak()).unwrap_or_default()
 }
 
 /// `name` in `dir`, kept to the end of the run as texts are.
@@ -66,30 +63,6 @@ pub fn has(text: &str, part: &str) -> bool {
     false
 }
 
-/// Whether `bytes` holds `part` at `at`: a loop, as comparing slices
-/// would instantiate their comparison and indexing here.
-pub fn starts(bytes: &[u8], at: usize, part: &[u8]) -> bool {
-    let mut i = 0;
-    while i < part.len() {
-        if bytes[at + i] != part[i] {
-            return false;
-        }
-        i += 1;
-    }
-    true
-}
-
-/// `word` is in `words`: a loop, as `<[&str]>::contains` would add an
-/// iterator and a closure to the script's compile.
-pub fn is_one_of(word: &str, words: &[&str]) -> bool {
-    for known in words {
-        if word == *known {
-            return true;
-        }
-    }
-    false
-}
-
 /// The line of `text` at `*at`, without its `\n`, and `*at` moved past it;
 /// none at the end. A line break ends a character, so the line is text.
 pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
@@ -104,29 +77,4 @@ pub fn next_line<'a>(text: &'a str, at: &mut usize) -> Option<&'a str> {
     }
     *at = end + 1;
     Some(&text[start..end])
-}
-
-/// The `rerun-if` lines, printed only once the build has succeeded: a
-/// failed build script runs again anyway, and its message comes first.
-static RERUN: std::sync::Mutex<String> = std::sync::Mutex::new(String::new());
-
-/// Cargo reruns the build when the variable `name` changes.
-pub fn watch(name: &str) {
-    rerun("env-changed=", name);
-}
-
-pub fn rerun(kind: &str, what: &str) {
-    if let Ok(mut lines) = RERUN.lock() {
-        lines.push_str("cargo:rerun-if-");
-        lines.push_str(kind);
-        lines.push_str(what);
-        lines.push_str("\n");
-    }
-}
-
-/// The `rerun-if` lines gathered so far.
-pub fn print_reruns() {
-    if let Ok(lines) = RERUN.lock() {
-        print!("{}", lines.as_str());
-    }
 }

@@ -3,13 +3,12 @@
 
 use crate::lookup::{var_text, Setting};
 use crate::split::next_word;
-use crate::text::{fail, has, in_dir, is_one_of, joined, quoted};
+use crate::text::{fail, has, in_dir, joined, quoted};
 use std::ffi::OsString;
 use std::path::Path;
-use std::process::Command;
+use std::process::{Command, Stdio};
 
 /// The compiler families whose flags differ, as cc's `ToolFamily`.
-#[derive(Clone, Copy, PartialEq, Eq, Debug)]
 pub enum Family {
     Gnu,
     Clang,
@@ -38,7 +37,7 @@ const RUSTC_CACHES: &[&str] = &["sccache", "cachepot"];
 fn is_cache(program: &str, caches: &[&str]) -> bool {
     match Path::new(program).file_stem() {
         Some(stem) => match stem.to_str() {
-            Some(stem) => is_one_of(stem, caches),
+            Some(stem) => caches.contains(&stem),
             None => false,
         },
         None => false,
@@ -138,7 +137,7 @@ impl Tool {
         let program = if has(host, "illumos") || has(host, "solaris") {
             "gar"
         } else if has(host, "android") {
-            joined(&[&host.replace("armv7", "arm"), "-ar"])
+            joined(&[renamed(host, &["armv7-"]), "-ar"])
         } else {
             "ar"
         };
@@ -199,37 +198,38 @@ const NDK_CLANGS: &[(&str, &str)] = &[
 
 /// The compiler cc finds on an Android host: the NDK's clang for the
 /// triple, else `<triple>-g++`, else `<triple>-clang++`, with an ARMv7
-/// triple named `arm`. cc tries to run each; a file on the `PATH` is as
-/// good a sign, without running a compiler for nothing.
+/// triple named `arm`; each is tried by running it, as cc does.
 pub fn android_compiler(host: &str) -> &'static str {
     for (triple, clang) in NDK_CLANGS {
-        if host == *triple && on_path(clang) {
+        if host == *triple && runs(clang) {
             return clang;
         }
     }
-    let triple = host
-        .replace("armv7neon", "arm")
-        .replace("armv7", "arm")
-        .replace("thumbv7neon", "arm")
-        .replace("thumbv7", "arm");
-    let gnu = joined(&[&triple, "-g++"]);
-    if on_path(gnu) {
+    let triple = renamed(host, &["armv7neon-", "armv7-", "thumbv7neon-", "thumbv7-"]);
+    let gnu = joined(&[triple, "-g++"]);
+    if runs(gnu) {
         gnu
     } else {
-        joined(&[&triple, "-clang++"])
+        joined(&[triple, "-clang++"])
     }
 }
 
-/// Whether a file `name` is in a folder of the `PATH`.
-fn on_path(name: &str) -> bool {
-    if let Some(path) = std::env::var_os("PATH") {
-        for dir in std::env::split_paths(&path) {
-            if dir.join(name).is_file() {
-                return true;
-            }
+/// `host` with the first of `armv7` architectures it starts with named
+/// `arm-`, as cc renames Android's (their architecture comes first).
+fn renamed(host: &str, arm: &[&str]) -> &'static str {
+    for prefix in arm {
+        if let Some(rest) = host.strip_prefix(*prefix) {
+            return joined(&["arm-", rest]);
         }
     }
-    false
+    joined(&[host])
+}
+
+/// Whether `program` can be run, which cc takes as being there.
+fn runs(program: &str) -> bool {
+    let mut cmd = Command::new(program);
+    cmd.stdout(Stdio::null()).stderr(Stdio::null());
+    cmd.status().is_ok()
 }
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the

@@ -393,7 +393,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
         /// The toolset whose INCLUDE, LIB and PATH both tools must get, by
         /// the id of its cl.exe, and its SDK; None for the environment's own.
         found: Option<(&'static str, Kits)>,
-        /// CXX's own arguments, ahead of build.rs's.
+        /// CXX's own arguments, ahead of the build script's.
         cxx_args: &'static [&'static str],
     }
     fn registered(h: &Host) -> (PathBuf, &'static str) {
