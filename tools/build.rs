@@ -55,11 +55,11 @@ fn main() {
     sources_in(".", &mut sources);
     // The tool's folder holds its tests and cargo's target folder too: its
     // own files are watched one by one.
-    text::rerun("changed=", "core");
+    println!("cargo:rerun-if-changed=core");
     for entry in std::fs::read_dir(".").into_iter().flatten().flatten() {
         let name = entry.file_name().to_string_lossy().into_owned();
         if name.ends_with(".cc") || name.ends_with(".h") {
-            text::rerun("changed=", text::kept(name));
+            println!("cargo:rerun-if-changed={name}");
         }
     }
     let host = lookup::required("TARGET");
