@@ -7,6 +7,9 @@ BUILD="${TANDRIL_BUILD:-$PWD/target/cmake}/tidy"
 
 cargo fmt --check
 cargo clippy --offline --all-targets --quiet -- -D warnings
+# tandril-expand's package: its main and its build script.
+cargo fmt --check --manifest-path tools/Cargo.toml
+cargo clippy --offline --quiet --manifest-path tools/Cargo.toml -- -D warnings
 RUSTDOCFLAGS="-D warnings" cargo doc --offline --no-deps --quiet
 
 CXX_FILES=$(git ls-files -co --exclude-standard -- '*.cc' '*.h' '*.c')

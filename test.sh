@@ -152,7 +152,7 @@ fi
 # clang in cl mode (MSVC's language mode and predefined macros) against this
 # system's C++ headers, as MSVC's own are not here, with GNU extensions and
 # variable-length arrays as errors. tests/build_script.rs compiles it through
-# build.rs the same way.
+# the build script the same way.
 msvc_mode() {
   headers=$(c++ -x c++ -E -v /dev/null 2>&1 | sed -n '/^#include <\.\.\.>/,/^End of search/s/^ //p')
   set --
@@ -189,6 +189,10 @@ fi
 step "The example program"
 cargo run --offline --quiet --example coffee -- --size large --roast DARK --milk oat
 
+step "tandril-expand installed with cargo (tools/Cargo.toml), and its golden cases"
+cargo install --offline --quiet --force --path tools --root target/tool-install
+tools/tests/run.sh "$PWD/target/tool-install/bin/tandril-expand"
+
 step "Formatting and lints"
 ./lint.sh
 
@@ -196,6 +200,9 @@ if [ -x /usr/bin/cargo ] && [ -x /usr/bin/rustc ] && /usr/bin/rustc --version | 
   step "Minimum supported Rust (1.63): build and run the example"
   RUSTC=/usr/bin/rustc /usr/bin/cargo run --offline --quiet --target-dir target/msrv \
     --example coffee -- --size s --milk black
+  step "Minimum supported Rust (1.63): tandril-expand's package builds"
+  RUSTC=/usr/bin/rustc /usr/bin/cargo build --offline --quiet --target-dir target/msrv \
+    --manifest-path tools/Cargo.toml
 else
   skip "Minimum supported Rust" "Debian's rustc 1.63 and cargo are not in /usr/bin" "rustc cargo (Debian)"
 fi

@@ -2,7 +2,7 @@
 # The build integration against the cc crate as the oracle: two proc-macro
 # probes built side by side by cargo, one whose build.rs compiles core.cc
 # through cc 1.0.73 (Debian's librust-cc-dev, read from the registry folder
-# as a directory source), one that uses this crate's build.rs. Both run
+# as a directory source), one that uses this crate's build script. Both run
 # against logging stand-ins for c++, g++, clang++, a target compiler, a
 # compiler under a folder with a space, ar, llvm-ar, ccache and sccache, for
 # a table of environments; each row must give the same compiler, compiler
@@ -31,12 +31,17 @@ mkdir -p "$work/bin" "$work/my tools" "$work/logs"
 host=$(rustc -vV | sed -n 's/^host: //p')
 host_=$(printf %s "$host" | tr - _)
 
-# Stand-ins: each records `tool ID` and its arguments, `arg ...` a line,
-# in $ORACLE_LOG, then does what the build needs of it.
+# Stand-ins: each records `tool ID`, its arguments, `arg ...` a line, and
+# the variables of cc's environment for the tools, `env ...`, in
+# $ORACLE_LOG, then does what the build needs of it. Run without
+# arguments, as cc probes for Android's compilers, one records nothing.
 standin() { # PATH ID BODY
   cat >"$1" <<EOF
 #!/bin/sh
-{ printf 'tool %s\n' '$2'; for a in "\$@"; do printf 'arg %s\n' "\$a"; done; } >>"\$ORACLE_LOG"
+[ \$# = 0 ] && exit 1
+{ printf 'tool %s\n' '$2'; for a in "\$@"; do printf 'arg %s\n' "\$a"; done
+  printf 'env SDKROOT=%s IPHONEOS_DEPLOYMENT_TARGET=%s ZERO_AR_DATE=%s\n' "\${SDKROOT-}" \\
+    "\${IPHONEOS_DEPLOYMENT_TARGET-}" "\${ZERO_AR_DATE-}"; } >>"\$ORACLE_LOG"
 $3
 EOF
   chmod +x "$1"
@@ -48,13 +53,24 @@ standin "$work/my tools/g++" "spaced g++" "$compiler"
 standin "$work/bin/aarch64-linux-gnu-g++" target-g++ '[ "$1" = -dumpmachine ] && { echo aarch64-linux-gnu; exit 0; }
 for a; do [ "$a" = -m64 ] && { echo "aarch64-linux-gnu-g++: error: unrecognized command-line option '"'"'-m64'"'"'" >&2; exit 1; }; done
 while [ $# -gt 0 ]; do [ "$1" = -o ] && : >"$2"; shift; done'
+# The tools of the hosts simulated below, which no machine here is: the
+# Android NDK's and the triples' (for `sim_row`s), GNU's ar of illumos and
+# Solaris, and an xcrun that knows a macOS SDK.
+for name in aarch64-linux-android21-clang arm-linux-androideabi-g++ i686-linux-android-clang++; do
+  standin "$work/bin/$name" "$name" "$compiler"
+done
+cat >"$work/bin/xcrun" <<'EOF'
+#!/bin/sh
+echo /Library/Developer/CommandLineTools/SDKs/MacOSX.sdk
+EOF
+chmod +x "$work/bin/xcrun"
 # The archive is the first word after the options: `crs LIB` or `cq LIB`.
-for name in ar llvm-ar; do
+for name in ar llvm-ar gar aarch64-linux-android-ar arm-linux-androideabi-ar i686-linux-android-ar; do
   standin "$work/bin/$name" "$name" 'while [ $# -gt 0 ]; do case "$1" in -*) shift;; *c*) printf "!<arch>\n" >"$2"; break;; *) break;; esac; done'
 done
 # Real tools behind logging wrappers, in a folder of their own.
 mkdir -p "$work/real"
-for name in c++ g++ clang++ ar aarch64-linux-gnu-g++; do
+for name in c++ g++ clang++ ar llvm-ar aarch64-linux-gnu-g++; do
   real=$(command -v "$name" || true)
   [ -n "$real" ] && standin "$work/real/$name" "$name" "exec '$real' \"\$@\""
 done
@@ -120,9 +136,8 @@ replace-with = "debian"
 directory = "$registry"
 EOF
 probe "$work/ours" probe_tandril
-ln -s "$root/build.rs" "$work/ours/probe/build.rs"
-ln -s "$root/build_msvc.rs" "$work/ours/probe/build_msvc.rs"
-ln -s "$root/build_jobs.rs" "$work/ours/probe/build_jobs.rs"
+ln -s "$root/build" "$work/ours/probe/build"
+sed -i 's|^\[package\]$|&\nbuild = "build/main.rs"|' "$work/ours/probe/Cargo.toml"
 # The real pair: the same probes, whose macro calls the core, expanded by
 # the user crate.
 for p in cc ours; do
@@ -158,22 +173,28 @@ summary() { # PROBE LOG STATUS
   fi
   awk '
     /^tool / { id = substr($0, 6) }
-    /^tool (c\+\+|g\+\+|clang\+\+|spaced g\+\+|target-g\+\+|aarch64-linux-gnu-g\+\+|ccache|sccache)$/ {
+    /^tool / { ar = id ~ /ar$/ }
+    /^tool / && !ar && id !~ /^(ccache|sccache)$/ && !compiler { compiler = id }
+    /^tool / && !ar && (id ~ /^(ccache|sccache)$/ || id == compiler) && !done_compile {
       compile = compile (compile ? " " : "") id }
-    /^tool (ar|llvm-ar)$/ && !archiver { archiver = id }
-    /^arg / && id !~ /^(ar|llvm-ar|ccache|sccache)$/ {
+    /^tool / && ar { done_compile = 1; if (!archiver) archiver = id }
+    /^env / && !ar && !compile_env { compile_env = substr($0, 5) }
+    /^env / && ar && !ar_env { ar_env = substr($0, 5) }
+    /^arg / && !ar && id !~ /^(ccache|sccache)$/ {
       a = substr($0, 5)
+      if (arch) { target = target " " a; arch = 0 }
       if (a ~ /^-O/) { opt = a; seen_opt = 1 }
       if (a == "-g") debug = "-g"
-      if (a ~ /^(-m32|-m64|--target=.*)$/) target = target (target ? " " : "") a
+      if (a ~ /^(-m.*|--target=.*|-arch|-static|-DANDROID)$/) target = target (target ? " " : "") a
+      if (a == "-arch") arch = 1
       if (a ~ /^-DORACLE_/) { flags = flags (flags ? " " : "") a; if (!seen_opt) early = 1 }
     }
     END {
-      printf "compile=%s opt=%s debug=%s target=[%s] flags=[%s]%s archiver=%s",
+      printf "compile=%s opt=%s debug=%s target=[%s] flags=[%s]%s archiver=%s compile-env=[%s] ar-env=[%s]",
         compile, opt ? opt : "none", debug ? debug : "none", target, flags, early && opt ? " (before the level)" : "",
-        archiver ? archiver : "none"
+        archiver ? archiver : "none", compile_env, ar_env
     }' "$2"
-  out=$(ls -t "$work/target-$1"/debug/build/probe_*/output 2>/dev/null | head -n 1)
+  out=${4:-$(ls -t "$work/target-$1"/debug/build/probe_*/output 2>/dev/null | head -n 1)}
   stdlib=$(sed -n 's/^cargo:rustc-link-lib=\(dylib=\)\{0,1\}//p' "$out" | grep -v 'tandril_core$' || true)
   echo " stdlib=${stdlib:-none}"
 }
@@ -197,6 +218,31 @@ run() { # PROBE ROW VAR=VALUE...
   summary "$p" "$log" "$status"
 }
 
+# A host no machine here is: both build scripts, as cargo built them for
+# the defaults row, run directly with the environment cargo gives a build
+# script on that host (TARGET, HOST, the profile's level), against the
+# stand-ins; they compile nothing real, and the object check passes their
+# empty objects.
+simulate() { # PROBE ROW TRIPLE VAR=VALUE...
+  p=$1
+  row=$2
+  triple=$3
+  shift 3
+  log="$work/logs/$row.$p.log"
+  : >"$log"
+  # Named after its file: build-script-build for cc's probe, -main for ours.
+  script=$(ls -d "$work/target-$p"/debug/build/probe_*/build-script-* | head -n 1)
+  out="$work/sim/$row.$p"
+  rm -rf "$out"
+  mkdir -p "$out"
+  status=0
+  (cd "$work/$p/probe" && env -i PATH="$work/bin:$PATH" HOME="$HOME" ORACLE_LOG="$log" \
+    TARGET="$triple" HOST="$triple" OUT_DIR="$out" CARGO_MANIFEST_DIR="$work/$p/probe" \
+    OPT_LEVEL=0 DEBUG=false PROFILE=debug CARGO_CFG_TARGET_FEATURE= "$@" \
+    "$script" >"$out/output" 2>"$log.out") || status=$?
+  summary "$p" "$log" "$status" "$out/output"
+}
+
 failures=0
 rows=0
 # row NAME EXPECT VAR=VALUE...: EXPECT is `same`, or `differs: why`, or
@@ -205,6 +251,15 @@ rows=0
 # A row runs the stand-in pair, `real_row` the real one; ORACLE_ROWS=aarch64
 # keeps only the rows whose name starts with `aarch64`.
 pair=""
+sim=""
+# sim_row NAME TRIPLE EXPECT VAR=VALUE...: a row on the simulated host TRIPLE.
+sim_row() {
+  sim=$2
+  name=$1
+  shift 2
+  row "$name" "$@"
+  sim=""
+}
 real_row() {
   pair=-real
   row "$@"
@@ -216,8 +271,13 @@ row() {
   shift 2
   case "${ORACLE_ROWS:-all}:$name" in all:* | aarch64:aarch64*) ;; *) return 0 ;; esac
   # Side by side: the two probes share nothing but the tools.
-  run "cc$pair" "$name" "$@" >"$work/logs/$name.cc.summary" &
-  run "ours$pair" "$name" "$@" >"$work/logs/$name.ours.summary"
+  if [ -n "$sim" ]; then
+    simulate cc "$name" "$sim" "$@" >"$work/logs/$name.cc.summary" &
+    simulate ours "$name" "$sim" "$@" >"$work/logs/$name.ours.summary"
+  else
+    run "cc$pair" "$name" "$@" >"$work/logs/$name.cc.summary" &
+    run "ours$pair" "$name" "$@" >"$work/logs/$name.ours.summary"
+  fi
   wait
   cc=$(cat "$work/logs/$name.cc.summary")
   ours=$(cat "$work/logs/$name.ours.summary")
@@ -234,7 +294,7 @@ row() {
       fi
       ;;
   esac
-  printf '%s\n  cc 1.0.73: %s\n  tandril:   %s\n' "$name ($*)" "$cc" "$ours"
+  printf '%s\n  cc 1.0.73: %s\n  tandril:   %s\n' "$name (${sim:+HOST=$sim }$*)" "$cc" "$ours"
   [ "$ours" = failed ] && sed -n 's/^  error: /             error: /p' "$work/logs/$name.ours.log.out" | head -n 1
   printf '  -> %s\n' "$verdict"
   case "$verdict" in MISMATCH*)
@@ -272,8 +332,8 @@ row opt-level-3-debug same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=3 CARGO_PR
 row opt-level-s same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=s
 row opt-level-z-gcc same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=z
 row opt-level-z-clang same CARGO_PROFILE_DEV_BUILD_OVERRIDE_OPT_LEVEL=z CXX=clang++
-row cxxflags-cpp14 "differs: the core is C++17, so tandril stops and names the flag; cc passes it on" \
-  "CXXFLAGS=-std=c++14 -DORACLE_FLAG"
+row cxxflags-cpp14 same "CXXFLAGS=-std=c++14 -DORACLE_FLAG"
+row host-cxxflags-ansi same "HOST_CXXFLAGS=-ansi -DORACLE_FLAG"
 row empty-cxx same CXX=
 row blank-cxx same "CXX=   "
 row empty-cxx-by-triple same "CXX_$host_=" CXX=g++
@@ -284,10 +344,13 @@ row m32-in-cxx same "CXX=g++ -m32"
 row clang-target-in-cxx same "CXX=clang++ --target=aarch64-linux-gnu"
 row stdlib-static same CXXSTDLIB=static=m
 row stdlib-dylib same HOST_CXXSTDLIB=dylib=m CXXSTDLIB=c++
+row stdlib-verbatim same "CXXSTDLIB=dylib:+verbatim=libm.so.6"
+row no-break-space-cxx same "CXX=$(printf '\302\240')"
+row vertical-tab-cxx same "CXX=$(printf '\013')"
 row stdlib-with-blanks "differs: tandril drops the blanks; cc passes them on and the linker looks for the library \" m \"" \
   "CXXSTDLIB= m "
-row archiver-with-arguments "differs: tandril runs llvm-ar with -D; cc runs the whole text as one program, which does not exist" \
-  "AR=llvm-ar -D"
+row archiver-with-arguments "differs: tandril runs llvm-ar with --format=gnu; cc runs the whole text as one program, which does not exist" \
+  "AR=llvm-ar --format=gnu"
 row missing-compiler 'message: `no-such-c++` (from HOST_CXX="no-such-c++") could not be run' HOST_CXX=no-such-c++
 row missing-archiver 'message: `no-such-ar` (from AR="no-such-ar") could not archive the core' AR=no-such-ar
 row target-compiler-alone 'message: `aarch64-linux-gnu-g++` (from CXX="aarch64-linux-gnu-g++") builds for aarch64-linux-gnu (it refuses `-m64`' \
@@ -306,6 +369,9 @@ real_row real-g++-m32-no-defaults 'message: `g++` (from CXX="g++ -m32") builds 3
 real_row real-clang-i686-no-defaults \
   'message: `clang++` (from CXX="clang++ --target=i686-linux-gnu") builds 32-bit objects for i686' \
   "CXX=clang++ --target=i686-linux-gnu" CRATE_CC_NO_DEFAULTS=1
+real_row real-archiver-with-arguments \
+  "differs: tandril runs llvm-ar with --format=gnu; cc runs the whole text as one program, which does not exist" \
+  "AR=llvm-ar --format=gnu"
 real_row real-cxx-compiling-c 'message: compiling the C++ core with `g++` (from CXX="g++ -x c") failed' "CXX=g++ -x c"
 if [ -n "$aarch64" ]; then
   real_row aarch64-target-compiler-alone \
@@ -317,6 +383,31 @@ if [ -n "$aarch64" ]; then
 else
   echo "aarch64-linux-gnu-g++ is not installed: its rows are skipped."
 fi
+
+# Hosts no machine here is, by simulation (see `simulate`).
+sim_row sim-aarch64-linux aarch64-unknown-linux-gnu same
+sim_row sim-i686-linux i686-unknown-linux-gnu same
+sim_row sim-armv7-linux-hf armv7-unknown-linux-gnueabihf same
+sim_row sim-riscv64-linux-clang riscv64gc-unknown-linux-gnu same CXX=clang++
+sim_row sim-powerpc64le-linux powerpc64le-unknown-linux-gnu same
+sim_row sim-musl-crt-static x86_64-unknown-linux-musl same CARGO_CFG_TARGET_FEATURE=crt-static
+sim_row sim-freebsd x86_64-unknown-freebsd same
+sim_row sim-illumos x86_64-unknown-illumos same
+sim_row sim-solaris x86_64-pc-solaris "differs: tandril archives with gar, GNU's ar, on Solaris as on illumos; cc 1.0.73 runs Solaris's own ar"
+sim_row sim-macos x86_64-apple-darwin same
+sim_row sim-macos-clang aarch64-apple-darwin same CXX=clang++
+# cc sets its macOS environment only when its build script is compiled for
+# macOS (cfg!(target_os = "macos")), which a simulated host's is not; on a
+# Mac, where the triple says apple-darwin too, both set it.
+apple_env="differs: tandril sets the macOS SDK from xcrun and drops IPHONEOS_DEPLOYMENT_TARGET by the host's triple; cc by the OS its build script was compiled for, which the simulation's is not"
+sim_row sim-macos-in-an-ios-build aarch64-apple-darwin "$apple_env" SDKROOT=/Xcode/SDKs/iPhoneOS17.0.sdk \
+  IPHONEOS_DEPLOYMENT_TARGET=14.0
+sim_row sim-macos-sdk-kept x86_64-apple-darwin "$apple_env" SDKROOT=/Xcode/SDKs/MacOSX14.0.sdk \
+  IPHONEOS_DEPLOYMENT_TARGET=14.0
+sim_row sim-android-ndk-clang aarch64-linux-android same
+sim_row sim-android-armv7-gnu armv7-linux-androideabi same
+sim_row sim-android-clang-by-triple i686-linux-android same
+sim_row sim-android-with-cxx aarch64-linux-android same CXX=clang++ AR=ar
 
 echo "An MSVC developer prompt of another architecture: not on this host; tests/build_script.rs simulates it."
 printf '\n%d rows, %d mismatches, %ds (logs in %s)\n' "$rows" "$failures" "$(($(date +%s) - start))" "$work/logs"

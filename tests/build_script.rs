@@ -41,14 +41,14 @@ fn build_script() -> PathBuf {
                 "build_script_build",
             ])
             .args(["--cfg", "tandril_msvc_anywhere", "-D", "warnings"])
-            .arg(Path::new(MANIFEST_DIR).join("build.rs"))
+            .arg(Path::new(MANIFEST_DIR).join("build").join("main.rs"))
             .arg("-o")
             .arg(&exe)
             .output()
             .expect("run rustc");
         assert!(
             out.status.success(),
-            "compiling build.rs failed:\n{}",
+            "compiling the build script failed:\n{}",
             support::stderr(&out)
         );
         exe
@@ -115,8 +115,9 @@ impl Host {
     }
 
     /// A shell script at `path` that records its arguments one a line in
-    /// `log/ID.args`, its INCLUDE, LIB and PATH in `log/ID.env`, then runs
-    /// `body`.
+    /// `log/ID.args`, the variables of cc's environment for the tools
+    /// (INCLUDE, LIB, PATH, SDKROOT, IPHONEOS_DEPLOYMENT_TARGET,
+    /// ZERO_AR_DATE) in `log/ID.env`, then runs `body`.
     fn tool(&self, path: &Path, id: &str, body: &str) {
         fs::create_dir_all(path.parent().expect("tool folder")).expect("tool folder");
         self.made.borrow_mut().insert(id.to_string(), path.to_path_buf());
@@ -124,6 +125,8 @@ impl Host {
         let script = format!(
             "#!/bin/sh\nlog='{log}'\n: > \"$log.args\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log.args\"; done\n\
              printf 'INCLUDE=%s\\nLIB=%s\\nPATH=%s\\n' \"${{INCLUDE-(unset)}}\" \"${{LIB-(unset)}}\" \"$PATH\" > \"$log.env\"\n\
+             printf 'SDKROOT=%s\\nIPHONEOS_DEPLOYMENT_TARGET=%s\\nZERO_AR_DATE=%s\\n' \"${{SDKROOT-(unset)}}\" \
+             \"${{IPHONEOS_DEPLOYMENT_TARGET-(unset)}}\" \"${{ZERO_AR_DATE-(unset)}}\" >> \"$log.env\"\n\
              {body}\n",
             log = log.display()
         );
@@ -342,18 +345,20 @@ impl Run {
     }
 }
 
-/// What build.rs gives cl.exe by default between `/std:c++17` and the
-/// flags the core needs: the ones CRATE_CC_NO_DEFAULTS drops.
+/// What the build script gives cl.exe by default before the flags the core
+/// needs: the ones CRATE_CC_NO_DEFAULTS drops.
 const CL_DEFAULTS: &[&str] = &["/nologo", "/Od"];
 
-/// The arguments build.rs gives the compiler, after any of CXX's own:
-/// `defaults`, `crt` and `extra` are the ones that vary. The sources are
-/// named relative to the package, where the compiler runs.
-fn cl_args(run: &Run, defaults: &[&str], crt: &str, extra: &[&str]) -> Vec<String> {
-    let mut args = vec!["/std:c++17".to_string()];
-    args.extend(defaults.iter().map(|s| s.to_string()));
-    args.extend(["/EHsc", "/utf-8", crt, "/I", "core"].map(String::from));
-    args.extend(extra.iter().map(|s| s.to_string()));
+/// The arguments the build script gives the compiler, after any of CXX's
+/// own, in cc's order: `defaults`, `crt`, `user` (CXXFLAGS) and `defines`
+/// are the ones that vary. The sources are named relative to the package,
+/// where the compiler runs.
+fn cl_args(run: &Run, defaults: &[&str], crt: &str, user: &[&str], defines: &[&str]) -> Vec<String> {
+    let mut args: Vec<String> = defaults.iter().map(|s| s.to_string()).collect();
+    args.extend(["/EHsc", "/utf-8", crt].map(String::from));
+    args.extend(user.iter().map(|s| s.to_string()));
+    args.extend(["/std:c++17", "/I", "core"].map(String::from));
+    args.extend(defines.iter().map(|s| s.to_string()));
     args.push("/c".into());
     args.push("core/core.cc".into());
     args.push(format!("/Fo{}", run.out("tandril_core.obj")));
@@ -388,7 +393,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
         /// The toolset whose INCLUDE, LIB and PATH both tools must get, by
         /// the id of its cl.exe, and its SDK; None for the environment's own.
         found: Option<(&'static str, Kits)>,
-        /// CXX's own arguments, ahead of build.rs's.
+        /// CXX's own arguments, ahead of the build script's.
         cxx_args: &'static [&'static str],
     }
     fn registered(h: &Host) -> (PathBuf, &'static str) {
@@ -660,7 +665,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
 
         let mut expected = case.cxx_args.iter().map(|s| s.to_string()).collect::<Vec<_>>();
-        expected.extend(cl_args(&run, CL_DEFAULTS, "/MD", &[]));
+        expected.extend(cl_args(&run, CL_DEFAULTS, "/MD", &[], &[]));
         assert_eq!(run.args(case.cl), expected, "{name}: arguments of {}", case.cl);
         let lib_args = [
             "/nologo".into(),
@@ -757,7 +762,7 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
             "cargo:rustc-link-search=native={}\ncargo:rustc-link-lib=static=tandril_core\n",
             out.display()
         );
-        assert!(run.stdout().ends_with(&lines), "{name}: cargo lines:\n{}", run.stdout());
+        assert!(run.stdout().contains(&lines), "{name}: cargo lines:\n{}", run.stdout());
         for var in ["INCLUDE", "VSCMD_ARG_TGT_ARCH", "VCINSTALLDIR", "VSINSTALLDIR"] {
             assert!(run.watches(var), "{name}: {var} not watched");
         }
@@ -776,7 +781,8 @@ fn the_compiler_is_found_in_the_order_a_windows_developer_expects() {
 #[test]
 fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
     /// Variables set; the flags CRATE_CC_NO_DEFAULTS drops, the runtime
-    /// flag and the flags that follow `/I core`; the C++ library linked.
+    /// flag and CXXFLAGS, which come before `/std:c++17`; the C++ library
+    /// linked.
     struct Case {
         name: &'static str,
         vars: &'static [(&'static str, &'static str)],
@@ -857,7 +863,7 @@ fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
             &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", " /O2  /W4 ")],
             CL_DEFAULTS,
             "/MD",
-            &["/DTANDRIL_FAULT_INJECTION", "/O2", "/W4"],
+            &["/O2", "/W4"],
             None,
         ),
         case(
@@ -893,9 +899,11 @@ fn the_flags_follow_the_profile_the_c_runtime_and_cxxflags() {
         }
         let run = host.run();
         assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let fault = vars.iter().any(|v| v.0 == "CARGO_CFG_TANDRIL_FAULT_INJECTION");
+        let defines: &[&str] = if fault { &["/DTANDRIL_FAULT_INJECTION"] } else { &[] };
         assert_eq!(
             run.args("cl-Hostx64-x64"),
-            cl_args(&run, defaults, crt, extra),
+            cl_args(&run, defaults, crt, extra, defines),
             "{name}: compiler arguments"
         );
         assert_eq!(run.stdlib().as_deref(), stdlib, "{name}: C++ standard library linked");
@@ -1066,6 +1074,12 @@ fn a_missing_or_failing_toolset_gets_a_message_that_says_what_to_do() {
             !run.stdout().contains("rustc-link"),
             "{name}: link lines after a failure"
         );
+        // A failed build script runs again anyway: the message stands alone.
+        assert!(
+            !run.stdout().contains("rerun-if"),
+            "{name}: rerun lines after a failure:\n{}",
+            run.stdout()
+        );
     }
 }
 
@@ -1119,6 +1133,19 @@ impl Host {
         for name in ["ccache", "sccache"] {
             host.tool(&sys.join(name), name, "exec \"$@\"");
         }
+        host.tool(&sys.join("killed-g++"), "killed-g++", "kill -9 $$");
+        // Builds for the host unless told -m32 or --target=i686..., as
+        // x86_64 g++ or clang++ does.
+        let elf32 = "printf '\\177ELF\\001\\001\\001\\000\\000\\000\\000\\000\\000\\000\\000\\000\\001\\000\\003\\000'";
+        host.tool(
+            &sys.join("multi-g++"),
+            "multi-g++",
+            &format!(
+                "[ \"$1\" = -dumpmachine ] && {{ echo x86_64-linux-gnu; exit 0; }}\nm32=\nfor a; do case $a in -m32|--target=i686*) \
+                 m32=1;; esac; done\nwhile [ $# -gt 0 ]; do [ \"$1\" = -o ] && {{ if [ -n \"$m32\" ]; then {elf32} > \"$2\"; \
+                 else : > \"$2\"; fi; }}; shift; done"
+            ),
+        );
         host.tool(
             &sys.join("broken-ar"),
             "broken-ar",
@@ -1131,8 +1158,8 @@ impl Host {
     }
 }
 
-/// The flags build.rs gives by default between `-std=c++17` and `-fPIC`:
-/// the ones CRATE_CC_NO_DEFAULTS drops.
+/// The flags the build script gives by default before `-fPIC`: the ones
+/// CRATE_CC_NO_DEFAULTS drops.
 const GNU_DEFAULTS: &[&str] = &["-O0", "-fvisibility=hidden", "-fvisibility-inlines-hidden"];
 
 #[test]
@@ -1237,6 +1264,16 @@ fn other_hosts_read_the_variables_as_cc_does() {
         Case {
             user: &["-std=c++14", "-std=gnu++17"],
             ..case("a-later-standard-wins", &[("CXXFLAGS", "-std=c++14 -std=gnu++17")])
+        },
+        // The core's own -std=c++17 comes after the user's flags, as a cc
+        // crate's own flags do, so an older standard there does no harm.
+        Case {
+            user: &["-O2", "-std=c++14"],
+            ..case("cxxflags-cpp14", &[("CXXFLAGS", "-O2 -std=c++14")])
+        },
+        Case {
+            user: &["-ansi"],
+            ..case("host-cxxflags-ansi", &[("HOST_CXXFLAGS", "-ansi"), ("CXXFLAGS", "-DP")])
         },
         Case {
             ar: "llvm-ar",
@@ -1351,6 +1388,15 @@ fn other_hosts_read_the_variables_as_cc_does() {
             warning: "CXX=\"\" names no program and is passed over",
             ..case("empty-cxx", &[("CXX", "")])
         },
+        // cc splits CXX at Unicode blanks: one alone is no program either.
+        Case {
+            warning: "HOST_CXX=\"\\u{a0}\" names no program and is passed over",
+            ..case("no-break-space-host-cxx", &[("HOST_CXX", "\u{a0}"), ("CXX", "g++")])
+        },
+        Case {
+            warning: "CXX=\"\\u{b}\" names no program and is passed over",
+            ..case("vertical-tab-cxx", &[("CXX", "\u{b}")])
+        },
         Case {
             ran: &["g++"],
             warning: "HOST_CXX=\"g\\xFFg\" is not valid UTF-8 and is passed over",
@@ -1368,6 +1414,18 @@ fn other_hosts_read_the_variables_as_cc_does() {
         Case {
             stdlib: Some("static=stdc++"),
             ..case("stdlib-static", &[("CXXSTDLIB", "static=stdc++")])
+        },
+        // Link modifiers are passed on to cargo, as cc passes them.
+        Case {
+            stdlib: Some("dylib:+verbatim=libstdc++.so.6"),
+            ..case("stdlib-verbatim", &[("CXXSTDLIB", "dylib:+verbatim=libstdc++.so.6")])
+        },
+        Case {
+            stdlib: Some("static:+whole-archive,-bundle=stdc++"),
+            ..case(
+                "stdlib-modifiers",
+                &[("CXXSTDLIB", "static:+whole-archive,-bundle=stdc++")],
+            )
         },
         Case {
             stdlib: Some("stdc++"),
@@ -1396,7 +1454,7 @@ fn other_hosts_read_the_variables_as_cc_does() {
             )
         },
         Case {
-            user: &["-DTANDRIL_FAULT_INJECTION", "-DX"],
+            user: &["-DX"],
             ..case(
                 "fault-injection",
                 &[("CARGO_CFG_TANDRIL_FAULT_INJECTION", ""), ("CXXFLAGS", "-DX")],
@@ -1435,7 +1493,6 @@ fn other_hosts_read_the_variables_as_cc_does() {
 
         let object = run.out("tandril_core.o");
         let mut expected: Vec<String> = case.lead.iter().map(|s| s.to_string()).collect();
-        expected.push("-std=c++17".into());
         expected.extend(case.defaults.iter().map(|s| s.to_string()));
         let clang = case.ran.last() == Some(&"clang++");
         if !case.target.is_empty() {
@@ -1447,8 +1504,12 @@ fn other_hosts_read_the_variables_as_cc_does() {
                 "-m64".into()
             });
         }
-        expected.extend(["-fPIC".into(), "-I".into(), core.display().to_string()]);
+        expected.push("-fPIC".into());
         expected.extend(case.user.iter().map(|s| s.to_string()));
+        expected.extend(["-std=c++17".into(), "-I".into(), core.display().to_string()]);
+        if case.vars.iter().any(|v| v.0 == "CARGO_CFG_TANDRIL_FAULT_INJECTION") {
+            expected.push("-DTANDRIL_FAULT_INJECTION".into());
+        }
         expected.extend([
             "-c".into(),
             core.join("core.cc").display().to_string(),
@@ -1497,6 +1558,198 @@ fn other_hosts_read_the_variables_as_cc_does() {
 }
 
 #[test]
+fn hosts_not_here_get_ccs_environment_and_tools() {
+    /// Variables set; stand-ins on the PATH besides the host's own (each
+    /// a compiler, unless its name ends in `ar` or is `xcrun`, which prints
+    /// `{dir}/MacOSX.sdk`); the compiler and archiver that run, flags the
+    /// compiler must and must not get, what the compiler's environment
+    /// holds (`(unset)` for nothing) and whether xcrun runs.
+    struct Case {
+        name: &'static str,
+        vars: &'static [(&'static str, &'static str)],
+        tools: &'static [&'static str],
+        cxx: &'static str,
+        ar: &'static str,
+        given: &'static [&'static str],
+        not_given: &'static [&'static str],
+        sdkroot: &'static str,
+        iphoneos: &'static str,
+        xcrun: bool,
+    }
+    const MAC: &[(&str, &str)] = &[
+        ("TARGET", "aarch64-apple-darwin"),
+        ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+    ];
+    const fn case(name: &'static str, vars: &'static [(&'static str, &'static str)]) -> Case {
+        Case {
+            name,
+            vars,
+            tools: &["xcrun"],
+            cxx: "c++",
+            ar: "ar",
+            given: &[],
+            not_given: &["-DANDROID"],
+            sdkroot: "(unset)",
+            iphoneos: "(unset)",
+            xcrun: false,
+        }
+    }
+    let cases = [
+        // Inside an Xcode build for iOS: the macOS SDK from xcrun.
+        Case {
+            sdkroot: "{dir}/MacOSX.sdk",
+            xcrun: true,
+            ..case(
+                "macos-in-an-ios-build",
+                &[
+                    ("TARGET", "aarch64-apple-darwin"),
+                    ("SDKROOT", "/Xcode/iPhoneOS17.0.sdk"),
+                    ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+                ],
+            )
+        },
+        Case {
+            sdkroot: "/Xcode/MacOSX14.0.sdk",
+            ..case(
+                "macos-sdk-kept",
+                &[("TARGET", "x86_64-apple-darwin"), ("SDKROOT", "/Xcode/MacOSX14.0.sdk")],
+            )
+        },
+        case("macos-without-sdkroot", MAC),
+        // Elsewhere the environment is the build's own.
+        Case {
+            sdkroot: "/Xcode/iPhoneOS17.0.sdk",
+            iphoneos: "14.0",
+            ..case(
+                "linux-leaves-them",
+                &[
+                    ("SDKROOT", "/Xcode/iPhoneOS17.0.sdk"),
+                    ("IPHONEOS_DEPLOYMENT_TARGET", "14.0"),
+                ],
+            )
+        },
+        // Android: the NDK's clang first, with -DANDROID and no --target,
+        // which its name gives; the triple's archiver.
+        Case {
+            tools: &[
+                "aarch64-linux-android21-clang",
+                "aarch64-linux-android-g++",
+                "aarch64-linux-android-ar",
+            ],
+            cxx: "aarch64-linux-android21-clang",
+            ar: "aarch64-linux-android-ar",
+            given: &["-DANDROID"],
+            not_given: &["--target=aarch64-linux-android"],
+            ..case("android-ndk-clang", &[("TARGET", "aarch64-linux-android")])
+        },
+        Case {
+            tools: &[
+                "arm-linux-androideabi-g++",
+                "arm-linux-androideabi-clang++",
+                "arm-linux-androideabi-ar",
+            ],
+            cxx: "arm-linux-androideabi-g++",
+            ar: "arm-linux-androideabi-ar",
+            given: &["-march=armv7-a", "-mthumb", "-mfloat-abi=softfp"],
+            not_given: &["-DANDROID"],
+            ..case("android-armv7-gnu", &[("TARGET", "armv7-linux-androideabi")])
+        },
+        Case {
+            tools: &["i686-linux-android-clang++", "i686-linux-android-ar"],
+            cxx: "i686-linux-android-clang++",
+            ar: "i686-linux-android-ar",
+            given: &["-DANDROID"],
+            not_given: &["--target=i686-linux-android"],
+            ..case("android-clang-by-triple", &[("TARGET", "i686-linux-android")])
+        },
+        // CXX and AR still come first.
+        Case {
+            tools: &["aarch64-linux-android21-clang", "aarch64-linux-android-ar"],
+            cxx: "g++",
+            ..case(
+                "android-with-cxx-and-ar",
+                &[("TARGET", "aarch64-linux-android"), ("CXX", "g++"), ("AR", "ar")],
+            )
+        },
+    ];
+    for case in &cases {
+        let name = case.name;
+        let mut host = Host::unix(name);
+        let dir = host.dir.display().to_string();
+        let bin = host.dir.join("bin");
+        let compiler = "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && : > \"$2\"; shift; done";
+        for tool in case.tools {
+            let body = match *tool {
+                "xcrun" => format!("echo '{dir}/MacOSX.sdk'"),
+                t if t.ends_with("-ar") => "printf '!<arch>\\n' > \"$2\"".to_string(),
+                _ => compiler.to_string(),
+            };
+            host.tool(&bin.join(tool), tool, &body);
+        }
+        host.path.push(bin);
+        for (key, value) in case.vars {
+            host.set(key, *value);
+        }
+        let run = host.run();
+        assert!(run.succeeded(), "{name}: the build script failed:\n{}", run.stderr());
+        let args = run.args(case.cxx);
+        for flag in case.given {
+            assert!(args.iter().any(|a| a == flag), "{name}: {flag} not in {args:?}");
+        }
+        for flag in case.not_given {
+            assert!(!args.iter().any(|a| a == flag), "{name}: {flag} in {args:?}");
+        }
+        let sdkroot = case.sdkroot.replace("{dir}", &dir);
+        assert_eq!(run.env(case.cxx, "SDKROOT"), sdkroot, "{name}: the compiler's SDKROOT");
+        assert_eq!(
+            run.env(case.cxx, "IPHONEOS_DEPLOYMENT_TARGET"),
+            case.iphoneos,
+            "{name}: the compiler's IPHONEOS_DEPLOYMENT_TARGET"
+        );
+        assert_eq!(run.ran("xcrun"), case.xcrun, "{name}: whether xcrun ran");
+        if case.xcrun {
+            assert_eq!(
+                run.args("xcrun"),
+                ["--show-sdk-path", "--sdk", "macosx"],
+                "{name}: xcrun"
+            );
+        }
+        assert_eq!(
+            run.env(case.ar, "ZERO_AR_DATE"),
+            "1",
+            "{name}: the archiver's ZERO_AR_DATE"
+        );
+        assert_eq!(
+            run.env(case.ar, "SDKROOT"),
+            case.vars.iter().find(|v| v.0 == "SDKROOT").map_or("(unset)", |v| v.1),
+            "{name}: the archiver's SDKROOT"
+        );
+        for other in ["c++", "g++", "ar"] {
+            assert!(
+                other == case.cxx || other == case.ar || !run.ran(other),
+                "{name}: {other} ran too"
+            );
+        }
+    }
+
+    // An SDK that xcrun cannot find stops the build, naming both.
+    let mut host = Host::unix("macos-without-xcrun");
+    host.set("TARGET", "x86_64-apple-darwin")
+        .set("SDKROOT", "/Xcode/iPhoneOS17.0.sdk");
+    let run = host.run();
+    assert!(!run.succeeded(), "macos-without-xcrun: the build succeeded");
+    assert!(
+        run.stderr().contains(
+            "error: SDKROOT=\"/Xcode/iPhoneOS17.0.sdk\" is not a macOS SDK, which this host's build needs, and \
+             `xcrun --show-sdk-path --sdk macosx` found none (No such file or directory (os error 2)); install the \
+             Xcode command line tools, or unset SDKROOT for the build"
+        ),
+        "macos-without-xcrun: {}",
+        run.stderr()
+    );
+}
+
+#[test]
 fn nonsense_in_a_variable_gets_a_message_naming_it() {
     type Case = (
         &'static str,
@@ -1528,15 +1781,16 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             "missing-cache",
             &[("RUSTC_WRAPPER", "/nowhere/sccache")],
             &[
-            "`/nowhere/sccache c++` (the default compiler, as CXX is not set, through \
-             RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
+            "the compiler cache `/nowhere/sccache` in `/nowhere/sccache c++` (the default compiler, as CXX is not \
+             set, through RUSTC_WRAPPER=\"/nowhere/sccache\") could not be run",
         ],
         ),
         (
             "failing-compiler",
             &[("CXX", "broken-g++"), ("CXXFLAGS", "-fbogus")],
             &[
-            "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed:",
+            "compiling the C++ core with `broken-g++` (from CXX=\"broken-g++\"), with CXXFLAGS=\"-fbogus\" failed \
+             (exit status: 1):",
             "g++: error: unrecognized option '-fbogus'",
         ],
         ),
@@ -1567,22 +1821,36 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         (
             "cxx-compiling-c",
             &[("CXX", "c-g++ -x c")],
-            &["compiling the C++ core with `c-g++` (from CXX=\"c-g++ -x c\") failed:\ncc1: warning"],
+            &["compiling the C++ core with `c-g++` (from CXX=\"c-g++ -x c\") failed (exit status: 1):\ncc1: warning"],
+        ),
+        // How the compiler ended, as cc says it.
+        (
+            "killed-compiler",
+            &[("CXX", "killed-g++")],
+            &["compiling the C++ core with `killed-g++` (from CXX=\"killed-g++\") failed (signal: 9"],
+        ),
+        // What cannot be run is the cache, not the compiler behind it.
+        (
+            "missing-cache-in-cxx",
+            &[("CXX", "/nowhere/ccache g++")],
+            &["the compiler cache `/nowhere/ccache` in `/nowhere/ccache g++` (from CXX=\"/nowhere/ccache g++\") could \
+               not be run (No such file or directory (os error 2)); install it, or leave it out"],
+        ),
+        // Flags that choose another machine are named, not the compiler.
+        (
+            "cxxflags-choose-32-bit",
+            &[("CXX", "multi-g++"), ("CXXFLAGS", "-O2 -m32")],
+            &["`multi-g++` (from CXX=\"multi-g++\") builds 32-bit objects for x86_64-linux-gnu with `-m32` from \
+               CXXFLAGS=\"-O2 -m32\", not for this host, x86_64-unknown-linux-gnu, where the derive runs and links \
+               its objects; remove it from CXXFLAGS, or set HOST_CXXFLAGS, which is read first, to the flags for \
+               builds on this host\n"],
         ),
         (
-            "cxxflags-cpp14",
-            &[("CXXFLAGS", "-O2 -std=c++14")],
-            &[
-            "tandril's core is C++17, and CXXFLAGS=\"-O2 -std=c++14\" turns C++17 off with `-std=c++14`, which comes \
-             after the build's `-std=c++17`; remove it, or set HOST_CXXFLAGS, which is read first, to the flags for \
-             builds on this host",
-        ],
-        ),
-        (
-            "host-cxxflags-ansi",
-            &[("HOST_CXXFLAGS", "-std=c++17 -ansi")],
-            &["HOST_CXXFLAGS=\"-std=c++17 -ansi\" turns C++17 off with `-ansi`, which comes after the build's \
-              `-std=c++17`; remove it\n"],
+            "host-cxxflags-choose-a-target",
+            &[("CXX", "multi-g++"), ("HOST_CXXFLAGS", "--target=i686-linux-gnu")],
+            &["`multi-g++` (from CXX=\"multi-g++\") builds 32-bit objects for x86_64-linux-gnu with \
+               `--target=i686-linux-gnu` from HOST_CXXFLAGS=\"--target=i686-linux-gnu\", not for this host, \
+               x86_64-unknown-linux-gnu, where the derive runs and links its objects; remove it from HOST_CXXFLAGS\n"],
         ),
         (
             "empty-ar",
@@ -1613,7 +1881,13 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
             "stdlib-of-an-unknown-kind",
             &[("CXXSTDLIB", "whole=stdc++")],
             &["CXXSTDLIB=\"whole=stdc++\" is not the name of a library: set it to one, such as stdc++ or c++, with \
-               a kind before it if need be (static=stdc++), or to nothing to link none"],
+               a kind and link modifiers before it if need be (static=stdc++, dylib:+verbatim=libstdc++.so.6), or \
+               to nothing to link none"],
+        ),
+        (
+            "stdlib-modifier-without-a-sign",
+            &[("CXXSTDLIB", "dylib:verbatim=libstdc++.so.6")],
+            &["CXXSTDLIB=\"dylib:verbatim=libstdc++.so.6\" is not the name of a library"],
         ),
         (
             "opt-level",
@@ -1656,6 +1930,12 @@ fn nonsense_in_a_variable_gets_a_message_naming_it() {
         assert!(
             !run.stdout().contains("rustc-link"),
             "{name}: link lines after a failure"
+        );
+        // A failed build script runs again anyway: the message stands alone.
+        assert!(
+            !run.stdout().contains("rerun-if"),
+            "{name}: rerun lines after a failure:\n{}",
+            run.stdout()
         );
     }
 }
@@ -1936,4 +2216,32 @@ fn the_core_compiles_in_halves_while_the_jobserver_has_a_slot() {
             "{name}: plain file"
         );
     }
+}
+
+/// The build script's own unit tables (build/tests.rs: cc's target flags
+/// for every triple, its lookup order, CXXSTDLIB, splitting, real object
+/// headers), compiled as cargo cannot: a build script has no test target.
+#[test]
+fn the_build_scripts_unit_tables_hold() {
+    let exe = support::scratch("build-script-unit").join("build-script-tests");
+    let out = support::rustc()
+        .args(["--edition", "2021", "--test", "--crate-name", "build_script_build"])
+        .args(["--cfg", "tandril_msvc_anywhere", "-D", "warnings"])
+        .arg(Path::new(MANIFEST_DIR).join("build").join("main.rs"))
+        .arg("-o")
+        .arg(&exe)
+        .output()
+        .expect("run rustc");
+    assert!(
+        out.status.success(),
+        "compiling the build script's tests failed:\n{}",
+        support::stderr(&out)
+    );
+    let run = Command::new(&exe).env_clear().output().expect("run the unit tests");
+    assert!(
+        run.status.success() && support::stdout(&run).contains("test result: ok."),
+        "the build script's unit tests:\n{}\n{}",
+        support::stdout(&run),
+        support::stderr(&run)
+    );
 }

@@ -11,7 +11,7 @@ use std::process::Command;
 fn fault_injection_library() -> PathBuf {
     let target = support::scratch("fault-injection-target");
     let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    // build.rs sees the cfg as CARGO_CFG_TANDRIL_FAULT_INJECTION.
+    // The build script sees the cfg as CARGO_CFG_TANDRIL_FAULT_INJECTION.
     let status = Command::new(cargo)
         .args(["build", "--offline", "--lib", "--quiet"])
         .env_remove("CARGO_ENCODED_RUSTFLAGS")

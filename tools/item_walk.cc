@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "syntax/cursor.h"
+#include "syntax/parse.h"
+
 namespace tandril {
 namespace {
 
@@ -24,12 +27,21 @@ bool is_inner_attribute(const token_stream& ts, std::size_t i, std::size_t end) 
 
 /// What an attribute says about derives.
 struct derive_attribute {
-  bool is_derive = false;      // `#[derive(...)]`
-  bool names_tandril = false;  // its list holds `Tandril` or a path ending in it
-  span name = call_site;       // that `Tandril`, for messages
+  bool is_derive = false;  // `#[derive(...)]`
+  // Each entry of its list that names the derive: `Tandril`, a path ending
+  // in it, or a name it was imported as; the span of the path's first token,
+  // where rustc reports the derive's messages.
+  std::vector<span> names;
 };
 
-derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
+bool names_derive(text_view name, const std::vector<std::string>& derive_names) {
+  for (const std::string& n : derive_names)
+    if (name == n) return true;
+  return false;
+}
+
+derive_attribute read_derive(const token_stream& ts, std::size_t bracket,
+                             const std::vector<std::string>& derive_names) {
   derive_attribute d;
   token_range r = skip_invisible(contents(ts, bracket));
   if (r.end - r.begin < 2 || !ts[r.begin].is_ident("derive") ||
@@ -38,21 +50,19 @@ derive_attribute read_derive(const token_stream& ts, std::size_t bracket) {
   d.is_derive = true;
   // Each element of the list is a path; its last identifier names the derive.
   token_range list = contents(ts, r.begin + 1);
+  const token* first = nullptr;
   const token* last = nullptr;
   auto element_ends = [&] {
-    if (last != nullptr && last->text == "Tandril") {
-      d.names_tandril = true;
-      d.name = last->sp;
-    }
-    last = nullptr;
-    return d.names_tandril;
+    if (last != nullptr && names_derive(last->text, derive_names)) d.names.push_back(first->sp);
+    first = last = nullptr;
   };
   for (std::size_t i = list.begin; i < list.end; i = tree_end(ts, i)) {
     if (ts[i].is_punct(',')) {
-      if (element_ends()) return d;
-    } else if (ts[i].kind == token_kind::ident) {
-      last = &ts[i];
+      element_ends();
+      continue;
     }
+    if (first == nullptr) first = &ts[i];
+    if (ts[i].kind == token_kind::ident) last = &ts[i];
   }
   element_ends();
   return d;
@@ -122,6 +132,20 @@ bool is_item(const token_stream& ts, std::size_t q, std::size_t k, std::size_t e
   return false;
 }
 
+/// Whether a macro invocation starts at `k`: a path, then `!`.
+bool is_macro_call(const token_stream& ts, std::size_t k, std::size_t end) {
+  std::size_t i = k;
+  if (i + 1 < end && ts[i].is_punct(':') && ts[i + 1].is_punct(':')) i += 2;
+  while (i < end && ts[i].kind == token_kind::ident) {
+    ++i;
+    if (i + 1 < end && ts[i].is_punct(':') && ts[i + 1].is_punct(':'))
+      i += 2;
+    else
+      break;
+  }
+  return i > k && i < end && ts[i].is_punct('!');
+}
+
 /// Index just past the item whose keyword is at `k`. Items that end with an
 /// expression end at their `;`; the others at their body, the first brace
 /// group or `;` outside generic angle brackets.
@@ -173,12 +197,76 @@ std::size_t statement_end(const token_stream& ts, std::size_t i, std::size_t end
   return end;
 }
 
-/// Index just past the element of a comma-separated list that starts at `i`,
-/// its comma included.
-std::size_t element_end(const token_stream& ts, std::size_t i, std::size_t end) {
-  for (std::size_t j = i; j < end; j = tree_end(ts, j))
-    if (ts[j].is_punct(',')) return j + 1;
-  return end;
+/// False, with the fault, for an identifier that the edition `ed` makes a
+/// keyword where a name must stand, as rustc's parser refuses it: the derive
+/// takes these as names, as it cannot know the edition.
+bool keyword_refused(const token& name, edition ed, tool_error& fault) {
+  if (name.kind != token_kind::ident) return true;
+  const text_view w = name.text;
+  const char* kind = nullptr;
+  if (ed != edition::e2015 && (w == "async" || w == "await" || w == "dyn"))
+    kind = "keyword";
+  else if (ed != edition::e2015 && w == "try")
+    kind = "reserved keyword";
+  else if (ed == edition::e2024 && w == "gen")
+    kind = "reserved keyword";
+  if (kind == nullptr) return true;
+  fault = {std::string("expected identifier, found ") + kind + " `" + std::string(w) + "`",
+           name.sp};
+  return false;
+}
+
+/// What a comma list holds, for reading one element by its grammar.
+enum class list_kind : std::uint8_t {
+  variants,      // `vis Name (..) | {..} = discriminant`
+  named_fields,  // `vis name: Type = default`
+  tuple_fields,  // `vis Type`
+  params,        // `pattern: Type`, or a `self` parameter
+};
+
+/// Where the element of a list that starts at `i` (after its attributes)
+/// ends: the index of its comma, or `end`. The derive's own grammar reads it
+/// (types and expressions skipped as its parser skips them), so a comma
+/// inside `<..>` or `|..|` is part of the element, as rustc reads it. False,
+/// with the fault in `fault`, for an element that does not parse.
+bool list_element_end(const token_stream& ts, std::size_t i, std::size_t end, list_kind kind,
+                      edition ed, std::size_t& stop, tool_error& fault) {
+  parse_state state(ts);
+  state.async_closures = ed != edition::e2015;
+
+  cursor c(state, i, end, end > 0 && end <= ts.size() ? ts[end - 1].sp : call_site);
+  bool ok = true;
+  switch (kind) {
+    case list_kind::variants:
+      ok = detail::parse_visibility(c) && c.expect_name();
+      if (ok && (c.group(delimiter::parenthesis) || c.group(delimiter::brace))) c.skip_tree();
+      if (ok && c.eat('=')) ok = detail::skip_expression(c);
+      break;
+    case list_kind::named_fields:
+      ok = detail::parse_visibility(c) && c.expect_name() && c.expect(':', "expected `:`") &&
+           detail::skip_type(c, true);
+      if (ok && c.eat('=')) ok = detail::skip_expression(c);
+      break;
+    case list_kind::tuple_fields:
+      ok = detail::parse_visibility(c) && detail::skip_type(c, true);
+      break;
+    case list_kind::params:
+      // A pattern holds no lone `:` outside its groups; the type after it is
+      // read as a type, where `<` always opens generic arguments.
+      while (!c.at_end() && !c.punct(',') && !(c.punct(':') && !c.joint(':', ':'))) {
+        if (c.joint(':', ':')) c.bump();
+        c.skip_tree();
+      }
+      if (c.eat(':')) ok = detail::skip_type(c, true);
+      break;
+  }
+  if (ok && !c.at_end() && !c.punct(',')) ok = c.fail("expected `,`");
+  if (!ok) {
+    fault = {std::string(state.error.text.data(), state.error.text.size()), state.error.start};
+    return false;
+  }
+  stop = c.pos();
+  return true;
 }
 
 enum class context : std::uint8_t {
@@ -207,10 +295,13 @@ struct frame {
   item_shape shape = item_shape::other;
   std::size_t keyword = 0;
   int angles = 0;
-  std::size_t found = none;
+  std::size_t found = none;  // its first derive in `pending_`, the others after it
+  std::size_t found_count = 0;
   // commas frames
+  list_kind list = list_kind::variants;
   std::size_t element_begin = 0;
-  bool past_name = false;  // a `=`, `:` or group has been seen in this element
+  std::size_t element_stop = none;  // the comma that ends this element, once read
+  bool past_name = false;           // a `=`, `:` or group has been seen in this element
 };
 
 /// An attribute as it stands after `cfg_attr` expansion: a `#`, maybe a `!`,
@@ -222,13 +313,17 @@ struct expanded_attribute {
 
 struct pending_item {
   std::vector<std::size_t> attrs;  // index in `out` of each attribute's `#`
+  std::size_t derive_attr = 0;     // which of them names the derive
   std::size_t body_begin = 0, body_end = 0;
   span derive_name = call_site;
+  bool refused = false;  // rustc refuses the item: it is not expanded
 };
 
 class walker {
  public:
-  walker(const token_stream& ts, cfg_set& options) : ts_(ts), options_(options) {}
+  walker(const token_stream& ts, cfg_set& options, edition ed,
+         const std::vector<std::string>& derive_names)
+      : ts_(ts), options_(options), edition_(ed), derive_names_(derive_names) {}
   walk_result run();
 
  private:
@@ -242,6 +337,10 @@ class walker {
                 ts_.begin() + static_cast<std::ptrdiff_t>(tree_end(ts_, i)));
   }
   void open(std::size_t i, context kind, std::size_t scope);
+  void open_list(std::size_t i, list_kind list, std::size_t scope) {
+    open(i, context::commas, scope);
+    stack_.back().list = list;
+  }
   void descend(std::size_t i, std::size_t scope);  // by the delimiter alone
   std::size_t block_scope(std::size_t parent);
   bool closed_group(std::size_t i) const {  // a macro's arguments, or an attribute
@@ -263,13 +362,24 @@ class walker {
   std::size_t gather(std::size_t i, std::size_t end, bool inner,
                      std::vector<expanded_attribute>& attrs);
   /// Whether every `cfg` among `attrs` holds; a predicate that does not parse
-  /// is reported and holds not.
+  /// is reported and, as rustc recovers from it, holds.
   bool configured_in(const std::vector<expanded_attribute>& attrs);
   std::vector<std::size_t> emit(const std::vector<expanded_attribute>& attrs);
   void error(tool_error e) { result_.errors.push_back(std::move(e)); }
+  /// The item being read, which holds a fault rustc refuses, is not expanded.
+  void refuse_item() {
+    for (std::size_t s = stack_.size(); s-- > 0;) {
+      const frame& f = stack_[s];
+      if (f.found == none) continue;
+      for (std::size_t k = 0; k < f.found_count; ++k) pending_[f.found + k].refused = true;
+      return;
+    }
+  }
 
   const token_stream& ts_;
   cfg_set& options_;
+  edition edition_;
+  const std::vector<std::string>& derive_names_;
   token_stream out_;
   std::vector<frame> stack_;
   std::vector<scope> scopes_{scope{}};
@@ -359,12 +469,11 @@ bool walker::configured_in(const std::vector<expanded_attribute>& attrs) {
     if (!(a.begin + 1 < a.end && ts_[a.begin + 1].is_group(delimiter::parenthesis) &&
           tree_end(ts_, a.begin + 1) == a.end)) {
       error({"malformed `cfg` attribute input: expected `cfg(predicate)`", at});
-      holds = false;
       continue;
     }
     cfg_result predicate = eval_cfg(contents(ts_, a.begin + 1), ts_[a.begin + 1].sp, options_);
     if (!predicate.ok) error(std::move(predicate.error));
-    holds = holds && predicate.ok && predicate.holds;
+    holds = holds && (!predicate.ok || predicate.holds);
   }
   return holds;
 }
@@ -402,6 +511,12 @@ void walker::items_position(frame& f) {
   std::size_t q = p;
   if (is_pound_attribute(ts_, p, f.end)) {
     q = gather(p, f.end, false, attrs);
+    if (is_inner_attribute(ts_, q, f.end)) {
+      // rustc refuses it, and reads on from the inner attribute.
+      error({"an inner attribute is not permitted following an outer attribute", ts_[q].sp});
+      f.pos = q;
+      return;
+    }
   } else if (!f.at_start) {
     const token& t = ts_[p];
     f.pos = tree_end(ts_, p);
@@ -414,6 +529,11 @@ void walker::items_position(frame& f) {
   }
   std::size_t k = item_keyword(ts_, q, f.end);
   if (!is_item(ts_, q, k, f.end)) {
+    // A module holds items and macro invocations only: rustc refuses
+    // attributes on anything else there.
+    if (!attrs.empty() && !scopes_[f.scope].block && !is_macro_call(ts_, k, f.end)) {
+      error({"expected item after attributes", ts_[attrs.front().hash].sp});
+    }
     bool holds = configured_in(attrs);
     f.at_start = false;
     if (!holds) {
@@ -481,17 +601,32 @@ void walker::items_position(frame& f) {
     }
   }
 
-  for (std::size_t a : at) {
-    derive_attribute d = read_derive(out_, a + 1);
-    if (d.names_tandril) {
+  tool_error refused;
+  bool named_by_keyword = item.shape == item_shape::fields && k + 1 < next &&
+                          !keyword_refused(ts_[k + 1], edition_, refused);
+  // Every entry naming the derive is one expansion, as rustc runs each.
+  for (std::size_t n = 0; n < at.size(); ++n) {
+    derive_attribute d = read_derive(out_, at[n] + 1, derive_names_);
+    for (span name : d.names) {
       pending_item found;
       found.attrs = at;
+      found.derive_attr = n;
       found.body_begin = out_.size();
-      found.derive_name = d.name;
+      found.derive_name = name;
+      if (item.found == none) item.found = pending_.size();
+      ++item.found_count;
       pending_.push_back(std::move(found));
-      item.found = pending_.size() - 1;
-      break;
     }
+  }
+  if (item.found != none && item.shape != item_shape::fields) {
+    // rustc's E0774: the derive never runs on such an item.
+    refused = {"`derive` may only be applied to `struct`s, `enum`s and `union`s",
+               out_[pending_[item.found].attrs[pending_[item.found].derive_attr]].sp};
+    named_by_keyword = true;
+  }
+  if (named_by_keyword && item.found != none) {
+    error(std::move(refused));
+    for (std::size_t n = 0; n < item.found_count; ++n) pending_[item.found + n].refused = true;
   }
   stack_.push_back(item);  // `f` may dangle from here on
 }
@@ -521,21 +656,26 @@ void walker::item_position(frame& f) {
   }
   bool after_name = i == f.keyword + 2 || (i > f.keyword && ts_[i - 1].is_punct('>'));
   std::size_t scope = f.scope;
-  context kind = context::expr;
   if (f.angles == 0 && i > f.keyword) {
-    if (f.shape == item_shape::fields &&
-        (t.delim == delimiter::brace || (t.delim == delimiter::parenthesis && after_name)))
-      kind = context::commas;
-    else if (f.shape == item_shape::function && t.delim == delimiter::parenthesis && after_name)
-      kind = context::commas;
-    else if (f.shape == item_shape::module && t.delim == delimiter::brace)
-      kind = context::items;
+    if (f.shape == item_shape::fields && t.delim == delimiter::brace) {
+      open_list(i, ts_[f.keyword].is_ident("enum") ? list_kind::variants : list_kind::named_fields,
+                scope);
+      return;
+    }
+    if (f.shape == item_shape::fields && t.delim == delimiter::parenthesis && after_name) {
+      open_list(i, list_kind::tuple_fields, scope);
+      return;
+    }
+    if (f.shape == item_shape::function && t.delim == delimiter::parenthesis && after_name) {
+      open_list(i, list_kind::params, scope);
+      return;
+    }
+    if (f.shape == item_shape::module && t.delim == delimiter::brace) {
+      open(i, context::items, scope);
+      return;
+    }
   }
-  if (kind == context::expr) {
-    descend(i, scope);  // `f` may dangle from here on
-    return;
-  }
-  open(i, kind, scope);
+  descend(i, scope);  // `f` may dangle from here on
 }
 
 void walker::commas_position(frame& f) {
@@ -543,14 +683,38 @@ void walker::commas_position(frame& f) {
   if (f.at_start) {
     std::vector<expanded_attribute> attrs;
     std::size_t q = gather(p, f.end, false, attrs);
+    std::size_t stop = none;
+    tool_error fault;
+    bool parsed = list_element_end(ts_, q, f.end, f.list, edition_, stop, fault);
+    if (f.list == list_kind::variants || f.list == list_kind::named_fields) {
+      std::size_t name = q;
+      if (name < f.end && ts_[name].is_ident("pub")) {
+        name = tree_end(ts_, name);
+        if (name < f.end && ts_[name].is_group(delimiter::parenthesis)) name = tree_end(ts_, name);
+      }
+      tool_error refused;
+      if (name < f.end && !keyword_refused(ts_[name], edition_, refused)) {
+        error(std::move(refused));
+        refuse_item();
+      }
+    }
     if (!configured_in(attrs)) {
-      f.pos = element_end(ts_, q, f.end);
+      // rustc parses the whole list before it removes anything: what it
+      // cannot parse it refuses, removed or not.
+      if (!parsed) {
+        error(std::move(fault));
+        f.pos = f.end;
+        refuse_item();
+        return;
+      }
+      f.pos = stop < f.end ? stop + 1 : f.end;
       return;
     }
     emit(attrs);
     f.pos = q;
     f.at_start = false;
     f.element_begin = q;
+    f.element_stop = parsed ? stop : none;  // a kept fault is the derive's to report
     f.past_name = false;
     return;
   }
@@ -558,7 +722,7 @@ void walker::commas_position(frame& f) {
   f.pos = tree_end(ts_, p);
   if (t.kind != token_kind::group) {
     out_.push_back(t);
-    if (t.is_punct(',')) f.at_start = true;
+    if (t.is_punct(',') && (f.element_stop == none || p == f.element_stop)) f.at_start = true;
     if (t.is_punct('=') || t.is_punct(':')) f.past_name = true;
     return;
   }
@@ -567,7 +731,8 @@ void walker::commas_position(frame& f) {
                 (t.delim == delimiter::brace || t.delim == delimiter::parenthesis);
   f.past_name = true;
   if (fields)
-    open(p, context::commas, f.scope);
+    open_list(p, t.delim == delimiter::brace ? list_kind::named_fields : list_kind::tuple_fields,
+              f.scope);
   else
     descend(p, f.scope);
 }
@@ -588,7 +753,7 @@ walk_result walker::run() {
     if (f.pos >= f.end) {
       if (f.out_group != none)
         out_[f.out_group].size = static_cast<std::uint32_t>(out_.size() - f.out_group - 1);
-      if (f.found != none) pending_[f.found].body_end = out_.size();
+      for (std::size_t k = 0; k < f.found_count; ++k) pending_[f.found + k].body_end = out_.size();
       stack_.pop_back();
       continue;
     }
@@ -614,12 +779,12 @@ walk_result walker::run() {
     // rustc hands over the item without its `cfg` attributes, which it has
     // evaluated, and without the derive that names Tandril and every derive
     // before it.
-    bool before = true;
-    for (std::size_t a : p.attrs) {
+    if (p.refused) continue;
+    for (std::size_t n = 0; n < p.attrs.size(); ++n) {
+      std::size_t a = p.attrs[n];
       std::size_t bracket = a + 1;
-      derive_attribute d = read_derive(out_, bracket);
-      bool drop = is_cfg_attribute(out_, bracket) || (before && d.is_derive);
-      if (d.names_tandril) before = false;
+      bool drop = is_cfg_attribute(out_, bracket) ||
+                  (n <= p.derive_attr && read_derive(out_, bracket, derive_names_).is_derive);
       if (drop) continue;
       item.input.insert(item.input.end(), out_.begin() + static_cast<std::ptrdiff_t>(a),
                         out_.begin() + static_cast<std::ptrdiff_t>(tree_end(out_, bracket)));
@@ -638,8 +803,9 @@ walk_result walker::run() {
 
 }  // namespace
 
-walk_result walk_items(const token_stream& ts, cfg_set& options) {
-  return walker(ts, options).run();
+walk_result walk_items(const token_stream& ts, cfg_set& options, edition ed,
+                       const std::vector<std::string>& derive_names) {
+  return walker(ts, options, ed, derive_names).run();
 }
 
 }  // namespace tandril

@@ -10,13 +10,14 @@
 
 #include "cfg.h"
 #include "syntax/token.h"
+#include "text/lexer.h"
 #include "tool_error.h"
 
 namespace tandril {
 
 struct found_item {
   token_stream input;    // the item as rustc hands it to the derive
-  span derive_name = 0;  // the `Tandril` in the derive list, for messages
+  span derive_name = 0;  // the start of its entry in the derive list, for messages
   std::string kind;      // `enum`, `struct`, `union`, or what else stood there
   std::string name;
 };
@@ -56,7 +57,11 @@ struct walk_result {
   std::vector<tool_error> errors;            // cfg predicates that do not parse
 };
 
-/// Walks `ts` without recursion. The texts of the result are those of `ts`.
-walk_result walk_items(const token_stream& ts, cfg_set& options);
+/// Walks `ts`, lexed by edition `ed`, without recursion; a derive list entry
+/// whose last segment is one of `derive_names` (`Tandril`, and the names
+/// the file imports it as) derives Tandril. The texts of the result are
+/// those of `ts`.
+walk_result walk_items(const token_stream& ts, cfg_set& options, edition ed,
+                       const std::vector<std::string>& derive_names);
 
 }  // namespace tandril

@@ -50,6 +50,7 @@ struct manifest_facts {
   bool workspace_edition = false;  // `[workspace.package]` names one
   std::string workspace_text;
   std::size_t workspace_line = 0;
+  std::string lib_path;  // `[lib] path`, when it names one
 };
 
 /// The text of a quoted TOML string, or empty when `v` is not one.
@@ -85,6 +86,8 @@ manifest_facts read_manifest(const std::string& text) {
       facts.inherits = without_blanks(value) == "{workspace=true}";
       facts.edition_text = std::string(facts.inherits ? value : quoted(value));
       facts.edition_line = line + 1;
+    } else if (table == "[lib]" && key == "path") {
+      facts.lib_path = std::string(quoted(value));
     } else if (table == "[workspace.package]" && key == "edition") {
       facts.workspace_edition = true;
       facts.workspace_text = std::string(quoted(value));
@@ -159,6 +162,25 @@ manifest_edition edition_of_crate(const std::string& root) {
     }
   }
   if (inherits) result.ed = edition::e2015;
+  return result;
+}
+
+package_crate crate_of_package(const std::string& dir) {
+  package_crate result;
+  std::string path = dir.empty() ? "Cargo.toml" : manifest_in(dir);
+  std::string text;
+  if (!is_file(path) || !read_all(path, text)) return result;
+  manifest_facts facts = read_manifest(text);
+  if (!facts.is_package) return result;
+  result.has_package = true;
+  std::string prefix = dir.empty() ? "" : dir + "/";
+  for (const std::string& candidate :
+       {facts.lib_path, std::string("src/lib.rs"), std::string("src/main.rs")}) {
+    if (!candidate.empty() && is_file(prefix + candidate)) {
+      result.root = prefix + candidate;
+      return result;
+    }
+  }
   return result;
 }
 

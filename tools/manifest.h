@@ -28,4 +28,13 @@ struct manifest_edition {
 /// true`; 2015 when the package names none, as cargo takes it.
 manifest_edition edition_of_crate(const std::string& root);
 
+struct package_crate {
+  bool has_package = false;  // `dir` holds a Cargo.toml with `[package]`
+  std::string root;          // its crate root; empty when it has none
+};
+
+/// The crate of the package in `dir` (the working directory when empty), as
+/// cargo finds it: `[lib] path`, else `src/lib.rs`, else `src/main.rs`.
+package_crate crate_of_package(const std::string& dir);
+
 }  // namespace tandril

@@ -21,10 +21,13 @@
 #include "crate_walk.h"
 #include "derive/expand.h"
 #include "files.h"
+#include "imports.h"
 #include "item_walk.h"
 #include "manifest.h"
+#include "syntax/item.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
+#include "tandril_expand.h"
 #include "text/lexer.h"
 #include "text/printer.h"
 #include "whole_file.h"
@@ -35,12 +38,15 @@ namespace {
 constexpr const char* version_text = "tandril-expand 0.1.0\n";
 constexpr const char* help_text =
     "usage: tandril-expand [--tokens | --whole-file] [--crate] [--edition YEAR]\n"
-    "                      [--cfg SPEC]... [--cfg-file FILE] FILE.rs...\n"
+    "                      [--cfg SPEC]... [--cfg-file FILE] [FILE.rs...]\n"
     "\n"
     "Expands every item that derives Tandril, in modules, function bodies and\n"
     "every other block, in source order, and prints the generated code. `-`\n"
-    "reads standard input. Items inside macro invocations are not seen; the\n"
-    "first macro that holds a `mod` or a derive is named on standard error.\n"
+    "reads standard input. With no FILE, in a folder with a package's\n"
+    "Cargo.toml, expands that package's crate as --crate does: `[lib] path`,\n"
+    "src/lib.rs or src/main.rs. Items inside macro invocations are not seen;\n"
+    "the first macro that holds a `mod` or a derive is named on standard\n"
+    "error, and so is a file or crate where nothing derives Tandril.\n"
     "\n"
     "  --tokens         print the token dump instead of source text\n"
     "  --whole-file     print each file as written, every expansion after its\n"
@@ -125,8 +131,9 @@ void report_passed_over(const std::vector<passed_over>& unexpanded) {
 /// declarations into `children`, in source order. In whole-file mode nothing
 /// is printed: `pieces` gets the file's text, with a place for each child.
 int expand_file(const module_file& file, const options& opts, edition ed, cfg_set& cfg,
-                std::vector<module_file>& children, std::vector<passed_over>& unexpanded,
-                std::vector<file_piece>& pieces) {
+                std::vector<std::string>& derive_names, std::vector<module_file>& children,
+                std::vector<passed_over>& unexpanded, std::vector<file_piece>& pieces,
+                std::size_t& found) {
   const std::string& path = file.path;
   std::string name = path == "-" ? "<stdin>" : path;
   std::string source;
@@ -146,7 +153,11 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
   }
 
   int status = ok;
-  walk_result walked = walk_items(src.tokens, cfg);
+  // The names the derive is imported as here hold in the module files below.
+  imports_result imports = find_tandril_imports(src.tokens);
+  derive_names.insert(derive_names.end(), imports.derive_names.begin(), imports.derive_names.end());
+  walk_result walked = walk_items(src.tokens, cfg, ed, derive_names);
+  found += walked.items.size();
   for (const tool_error& e : walked.errors) {
     report(name, position_of(src, e.at), e.message);
     status = unreadable;
@@ -158,6 +169,18 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
   std::vector<expanded_item> expanded;
   for (const found_item& item : walked.items) {
     std::string first = position_of(src, item.input.empty() ? 0 : item.input[0].sp);
+    // An item the derive's parser refuses is one rustc's parser refuses:
+    // rustc reports it and runs no derive.
+    const parse_result parsed = parse_derive_input(item.input);
+    if (!parsed.ok) {
+      // At the end of the item when the fault is that it ends too soon.
+      span at = parsed.error.start != call_site || item.input.empty() ? parsed.error.start
+                                                                      : item.input.back().sp;
+      report(name, position_of(src, at),
+             std::string(parsed.error.text.data(), parsed.error.text.size()));
+      status = unreadable;
+      continue;
+    }
     try {
       const expansion result = expand(item.input);
       const token_stream& out = result.tokens;
@@ -192,7 +215,7 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
       }
     }
   }
-  if (opts.whole_file) pieces = whole_file(source, src, expanded, inlined);
+  if (opts.whole_file) pieces = whole_file(source, src, expanded, inlined, imports.imports);
   return status;
 }
 
@@ -228,9 +251,11 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
     module_file file;
     std::size_t parent;  // the node whose piece `piece` is this file's place
     std::size_t piece;
+    std::vector<std::string> derive_names;
   };
   std::vector<file_node> nodes;
-  std::vector<pending> stack{{crate_root(root), no_child, 0}};
+  std::vector<pending> stack{{crate_root(root), no_child, 0, {"Tandril"}}};
+  std::size_t found = 0;
   while (!stack.empty()) {
     pending next = std::move(stack.back());
     stack.pop_back();
@@ -238,7 +263,8 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
     std::vector<file_piece> pieces;
     int s;
     try {
-      s = expand_file(next.file, opts, ed, cfg, children, unexpanded, pieces);
+      s = expand_file(next.file, opts, ed, cfg, next.derive_names, children, unexpanded, pieces,
+                      found);
     } catch (const std::bad_alloc&) {
       report_file(next.file.path, "internal error: out of memory");
       s = internal;
@@ -260,8 +286,13 @@ int expand_tree(const std::string& root, const options& opts, cfg_set& cfg,
     for (file_piece& p : pieces) p.child = no_child;
     nodes.push_back({std::move(pieces), ""});
     for (std::size_t c = children.size(); c-- > 0;)
-      stack.push_back({std::move(children[c]), opts.whole_file ? node : no_child, places[c]});
+      stack.push_back({std::move(children[c]), opts.whole_file ? node : no_child, places[c],
+                       next.derive_names});
   }
+  // An empty output is not to be read as a failure, nor a success unasked.
+  if (found == 0 && status < unreadable)
+    std::fprintf(stderr, "%s: note: nothing to expand: no item %sderives Tandril\n",
+                 root == "-" ? "<stdin>" : root.c_str(), opts.crate ? "of the crate " : "");
   if (opts.whole_file && !nodes.empty()) {
     // Pre-order: every child comes after its parent, so back to front each
     // child is whole before its parent takes it in.
@@ -416,14 +447,24 @@ bool parse_options(int argc, char** argv, options& opts, int& exit_now) {
   }
   if (opts.tokens && opts.whole_file)
     return usage_error("--tokens and --whole-file cannot be used together", exit_now);
-  if (opts.files.empty()) return usage_error("no input file (`-` reads standard input)", exit_now);
+  if (opts.files.empty()) {
+    package_crate package = crate_of_package("");
+    if (!package.has_package)
+      return usage_error("no input file (`-` reads standard input)", exit_now);
+    if (package.root.empty())
+      return usage_error(
+          "no input file, and the package of ./Cargo.toml has no src/lib.rs or src/main.rs",
+          exit_now);
+    opts.files.push_back(package.root);
+    opts.crate = true;
+  }
   return true;
 }
 
 }  // namespace
 }  // namespace tandril
 
-int main(int argc, char** argv) {
+int tandril_expand_main(int argc, char** argv) {
   using namespace tandril;
   // Nothing may escape: every failure is a message and a status.
   try {

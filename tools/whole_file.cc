@@ -38,7 +38,8 @@ class editor {
   }
 
   void expanded(const expanded_item& e);
-  void remove_imports();
+  void remove_derive_entries();
+  void remove_import(const tandril_import& import);
   void inline_module(const inlined_module& m);
   std::vector<file_piece> finish();
 
@@ -49,11 +50,11 @@ class editor {
   std::size_t start(std::size_t i) const { return offset_of(ts_[i].sp); }
   std::size_t end(std::size_t i) const;
   std::size_t index(span sp) const { return sp < index_of_.size() ? index_of_[sp] : npos; }
-  bool in_macro(std::size_t i) const;
   /// The elements of the comma list in group `g`: each its first and last tree.
   std::vector<std::pair<std::size_t, std::size_t>> elements(std::size_t g) const;
   void remove(std::size_t begin, std::size_t end, bool tidy);
-  void remove_element(std::size_t g, std::size_t k);
+  void remove_element(std::size_t g, std::size_t k) { remove_elements(g, {k}); }
+  void remove_elements(std::size_t g, const std::vector<std::size_t>& ks);
   void remove_attribute_part(std::size_t k);
 
   std::string_view source_;
@@ -63,6 +64,8 @@ class editor {
   std::vector<std::size_t> index_of_;  // span -> the first token that has it
   std::vector<std::size_t> parent_;    // token -> the group that holds it
   std::vector<edit> edits_;
+  // Each derive list with an entry to take out: the list, and the entries.
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> derive_entries_;
 };
 
 std::size_t editor::offset_of(span sp) const {
@@ -93,15 +96,6 @@ std::size_t editor::end(std::size_t i) const {
     at += length;
   }
   return at;
-}
-
-// Inside a macro's arguments or a `macro_rules!` body nothing is an item yet.
-bool editor::in_macro(std::size_t i) const {
-  for (std::size_t g = parent_[i]; g != npos; g = parent_[g]) {
-    if (g > 0 && ts_[g - 1].is_punct('!')) return true;
-    if (g > 1 && ts_[g - 1].kind == token_kind::ident && ts_[g - 2].is_punct('!')) return true;
-  }
-  return false;
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> editor::elements(std::size_t g) const {
@@ -141,18 +135,25 @@ void editor::remove(std::size_t begin, std::size_t end, bool tidy) {
   edits_.push_back({begin, end, "", no_child, ""});
 }
 
-// One element of a list that has others: with the comma after it, or, for
-// the last, the comma before it.
-void editor::remove_element(std::size_t g, std::size_t k) {
+// Elements of a list that has others, each holding one of `ks`: a run of
+// them with the comma after it, or, a run that ends the list, with the comma
+// before it.
+void editor::remove_elements(std::size_t g, const std::vector<std::size_t>& ks) {
   auto list = elements(g);
-  for (std::size_t e = 0; e < list.size(); ++e) {
-    if (k < list[e].first || k >= tree_end(ts_, list[e].second)) continue;
-    std::size_t after = tree_end(ts_, list[e].second);
+  std::vector<bool> gone(list.size(), false);
+  for (std::size_t k : ks)
+    for (std::size_t e = 0; e < list.size(); ++e)
+      if (k >= list[e].first && k < tree_end(ts_, list[e].second)) gone[e] = true;
+  for (std::size_t a = 0; a < list.size(); ++a) {
+    if (!gone[a]) continue;
+    std::size_t b = a;
+    while (b + 1 < list.size() && gone[b + 1]) ++b;
+    std::size_t after = tree_end(ts_, list[b].second);
     if (after < tree_end(ts_, g))  // a comma follows
-      remove(start(list[e].first), end(after), true);
-    else
-      remove(end(list[e - 1].second), end(list[e].second), false);
-    return;
+      remove(start(list[a].first), end(after), true);
+    else if (a > 0)
+      remove(end(list[a - 1].second), end(list[b].second), false);
+    a = b;
   }
 }
 
@@ -185,10 +186,12 @@ void editor::expanded(const expanded_item& e) {
   std::size_t name = index(item.derive_name);
   if (name != npos && parent_[name] != npos) {
     std::size_t list = parent_[name];
-    if (elements(list).size() > 1)
-      remove_element(list, name);
-    else if (list > 0 && ts_[list - 1].is_ident("derive"))
-      remove_attribute_part(list - 1);
+    auto entries = std::find_if(derive_entries_.begin(), derive_entries_.end(),
+                                [&](const auto& d) { return d.first == list; });
+    if (entries == derive_entries_.end())
+      derive_entries_.push_back({list, {name}});
+    else
+      entries->second.push_back(name);
   }
   // The helper attributes, on the item and on its variants.
   std::size_t last = 0;
@@ -211,30 +214,32 @@ void editor::expanded(const expanded_item& e) {
   edits_.push_back({after, after, "\n\n" + e.text, no_child, ""});
 }
 
-// `use tandril::Tandril;` (or `::tandril`, or `tandril::*`) imports only the
-// derive; an attribute on it, or `pub`, leaves it be.
-void editor::remove_imports() {
-  for (std::size_t u = 0; u + 5 < ts_.size(); ++u) {
-    if (!ts_[u].is_ident("use")) continue;
-    std::size_t i = u + 1;
-    if (ts_[i].is_punct(':') && ts_[i + 1].is_punct(':')) i += 2;
-    if (!(i + 4 < ts_.size() && ts_[i].is_ident("tandril") && ts_[i + 1].is_punct(':') &&
-          ts_[i + 2].is_punct(':') &&
-          (ts_[i + 3].is_ident("Tandril") || ts_[i + 3].is_punct('*')) && ts_[i + 4].is_punct(';')))
-      continue;
-    if (in_macro(u)) continue;
-    std::size_t g = parent_[u];
-    std::size_t previous = npos;
-    for (std::size_t j = g == npos ? 0 : g + 1; j < u; j = tree_end(ts_, j)) previous = j;
-    if (previous != npos) {
-      const token& p = ts_[previous];
-      bool attribute = p.is_group(delimiter::bracket) && previous > 0 &&
-                       (ts_[previous - 1].is_punct('#') || ts_[previous - 1].is_punct('!'));
-      bool visibility = p.is_ident("pub") || (p.is_group(delimiter::parenthesis) && previous > 0 &&
-                                              ts_[previous - 1].is_ident("pub"));
-      if (attribute || visibility) continue;
-    }
-    remove(start(u), end(i + 4), true);
+// What imports from the crate goes: the whole item, its attributes and
+// visibility with it, or its trees that name the crate.
+void editor::remove_import(const tandril_import& import) {
+  if (import.parts.empty()) {
+    remove(start(import.begin), end(import.end - 1), true);
+    return;
+  }
+  remove_elements(import.list, import.parts);
+}
+
+// A list left with no entry goes with its attribute: `Tandril` may stand in
+// it more than once, each expanded.
+void editor::remove_derive_entries() {
+  for (const auto& [list, names] : derive_entries_) {
+    std::size_t count = elements(list).size();
+    std::vector<std::size_t> distinct;
+    for (const auto& e : elements(list))
+      for (std::size_t k : names)
+        if (k >= e.first && k < tree_end(ts_, e.second)) {
+          distinct.push_back(k);
+          break;
+        }
+    if (distinct.size() < count)
+      remove_elements(list, names);
+    else if (list > 0 && ts_[list - 1].is_ident("derive"))
+      remove_attribute_part(list - 1);
   }
 }
 
@@ -268,10 +273,12 @@ std::vector<file_piece> editor::finish() {
 
 std::vector<file_piece> whole_file(std::string_view source, const lexed_source& src,
                                    const std::vector<expanded_item>& items,
-                                   const std::vector<inlined_module>& modules) {
+                                   const std::vector<inlined_module>& modules,
+                                   const std::vector<tandril_import>& imports) {
   editor ed(source, src);
   for (const expanded_item& e : items) ed.expanded(e);
-  ed.remove_imports();
+  ed.remove_derive_entries();
+  for (const tandril_import& i : imports) ed.remove_import(i);
   for (const inlined_module& m : modules) ed.inline_module(m);
   return ed.finish();
 }

@@ -1,8 +1,8 @@
 // Whole-file mode: the file as written, with each derive's expansion placed
 // after its item and what names the derive taken out (its entry in the derive
 // list, or the whole attribute when it names nothing else; the `tandril`
-// helper attributes; a `use tandril::Tandril;`), so that the output compiles
-// without the derive. In crate mode each `mod name;` becomes `mod name { .. }`
+// helper attributes; the imports from the crate), so that the output
+// compiles without the derive. In crate mode each `mod name;` becomes `mod name { .. }`
 // holding its file, so that a crate prints as one file.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imports.h"
 #include "item_walk.h"
 #include "text/lexer.h"
 
@@ -40,6 +41,7 @@ struct file_piece {
 /// The pieces of the file `source`, lexed into `src`.
 std::vector<file_piece> whole_file(std::string_view source, const lexed_source& src,
                                    const std::vector<expanded_item>& items,
-                                   const std::vector<inlined_module>& modules);
+                                   const std::vector<inlined_module>& modules,
+                                   const std::vector<tandril_import>& imports);
 
 }  // namespace tandril

@@ -20,3 +20,6 @@ enum Mode {
     #[tandril(alias = )]
     Fast,
 }
+
+// Reported where rustc reports it: at the start of the path.
+#[derive(Debug, ::tandril::Tandril)] struct Pathed;

@@ -1,5 +1,5 @@
 // Predicates that do not parse are errors at their place; the rest of the
-// file is still expanded, and the run ends with status 2.
+// file is still expanded, what they stand on kept as rustc keeps it; status 2.
 #[cfg(a, b)]
 enum TwoPredicates {}
 

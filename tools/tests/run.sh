@@ -105,5 +105,16 @@ if ! cmp -s "$SCRATCH/stdin" simple.tokens; then echo "stdin differs from simple
 "$BIN" --help | grep -q '^usage: tandril-expand' || { echo "--help"; failed=1; }
 "$BIN" >/dev/null 2>&1 && { echo "no files must fail"; failed=1; }
 
+# With no file, in a package's folder, the package's crate as --crate has it.
+(cd crates/edition2018 && env RUSTC=/nonexistent/rustc "$BIN" --tokens >"$SCRATCH/package" 2>&1)
+(cd crates/edition2018 && env RUSTC=/nonexistent/rustc "$BIN" --tokens --crate src/lib.rs >"$SCRATCH/crate" 2>&1)
+if ! cmp -s "$SCRATCH/package" "$SCRATCH/crate" || ! [ -s "$SCRATCH/package" ]; then
+  echo "no file in a package's folder differs from --crate src/lib.rs"; failed=1
+fi
+mkdir -p "$SCRATCH/virtual"
+printf '[workspace]\nmembers = []\n' >"$SCRATCH/virtual/Cargo.toml"
+(cd "$SCRATCH/virtual" && "$BIN" >/dev/null 2>"$SCRATCH/err") && { echo "no package must fail"; failed=1; }
+grep -q 'no input file' "$SCRATCH/err" || { echo "no package:"; cat "$SCRATCH/err"; failed=1; }
+
 [ "$failed" = 0 ] && echo "tandril-expand golden tests passed"
 exit "$failed"

@@ -42,3 +42,12 @@ fn main() {
     println!("{:?} {:?} {:?}", Level::variants(), Alone::descriptions(), InCfgAttr::X.to_string());
     println!("{:?} {:?}", "y".parse::<OnlyInCfgAttr>(), Last::variants());
 }
+
+// A module of the crate's name is the file's own: what it imports stays.
+mod local {
+    mod tandril {
+        pub struct Helper;
+    }
+    #[allow(unused_imports)]
+    use tandril::Helper;
+}

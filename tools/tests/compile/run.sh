@@ -59,4 +59,51 @@ rustc --edition 2021 --crate-type lib -A unused "$OUT/tree.rs" --out-dir "$OUT"
 # The whole-file golden case, which names the derive in every place a list
 # or a cfg_attr can, compiles as blessed.
 rustc --edition 2021 -A unused "$HERE/../whole.whole" -o "$OUT/whole"
+
+# Every golden case as --whole-file prints it: compiled alone, it does what
+# the case does with the derive (the derive in scope through `#[macro_use]`,
+# appended so that no line moves): both compile, and a program prints the
+# same; or both fail, for the cases below that fail by design.
+rustc --print cfg >"$OUT/host.cfg"
+fails_by_design=" aborts blocks cfg_errors cfg_unparsable refused doubled editions keywords macros "
+compiled=0
+for case in "$HERE"/../*.rs; do
+  name=$(basename "$case" .rs)
+  args=$(cat "$HERE/../$name.args" 2>/dev/null || true)
+  edition=$(printf '%s\n' "$args" | sed -n 's/.*--edition[ =]\([0-9]*\).*/\1/p')
+  edition=${edition:-2021}
+  # rustc takes the case's --cfg options; the tool takes them with the
+  # host's options in place of the case's --cfg-file, as rustc has them.
+  cfgs=$(printf '%s\n' "$args" | grep -o -- '--cfg [^ ]*' | tr '\n' ' ' || true)
+  args="$(printf '%s\n' "$args" | sed 's/--cfg-file [^ ]*//') --cfg-file $OUT/host.cfg"
+  kind=lib
+  grep -q '^fn main' "$case" && kind=bin
+  cp "$case" "$OUT/$name.rs"
+  grep -q 'use .*tandril\|extern crate tandril' "$case" ||
+    printf '\n#[macro_use]\nextern crate tandril;\n' >>"$OUT/$name.rs"
+  derived=ok
+  # shellcheck disable=SC2086
+  rustc --edition "$edition" --crate-type "$kind" -A warnings $cfgs --extern "tandril=$LIB" \
+    "$OUT/$name.rs" -o "$OUT/$name.derived" 2>"$OUT/$name.derived.err" || derived=fails
+  # shellcheck disable=SC2086
+  (cd "$HERE/.." && "$BIN" $args --whole-file "$OUT/$name.rs") >"$OUT/${name}_whole.rs" 2>/dev/null || true
+  whole=ok
+  # shellcheck disable=SC2086
+  rustc --edition "$edition" --crate-type "$kind" -A warnings $cfgs "$OUT/${name}_whole.rs" \
+    -o "$OUT/$name.whole" 2>"$OUT/$name.whole.err" || whole=fails
+  expected=ok
+  case "$fails_by_design" in *" $name "*) expected=fails ;; esac
+  if [ "$derived" != "$expected" ] || [ "$whole" != "$expected" ]; then
+    echo "golden $name: with the derive $derived, --whole-file alone $whole, expected $expected" >&2
+    cat "$OUT/$name.derived.err" "$OUT/$name.whole.err" >&2
+    exit 1
+  fi
+  if [ "$expected" = ok ] && [ "$kind" = bin ]; then
+    "$OUT/$name.derived" >"$OUT/$name.derived.txt"
+    "$OUT/$name.whole" >"$OUT/$name.whole.txt"
+    diff -u "$OUT/$name.derived.txt" "$OUT/$name.whole.txt"
+  fi
+  [ "$expected" = ok ] && compiled=$((compiled + 1))
+done
+echo "golden cases as --whole-file prints them: $compiled compile alone and behave like the derive"
 echo "printed expansion behaves like the derive"

@@ -75,6 +75,48 @@ TEST(manifest, crate_mode_takes_the_package_edition) {
   fs::remove_all(scratch);
 }
 
+// The crate that no file argument means: each row a package folder, the
+// files in it, and the root cargo builds first.
+struct package_case {
+  const char* name;
+  const char* manifest;  // null for none
+  const char* files[2];  // under the folder; null for none
+  bool has_package;
+  const char* root;  // relative to the folder; empty for none
+};
+
+const package_case package_cases[] = {
+    {"a library", "[package]\nname = \"p\"\n", {"src/lib.rs", "src/main.rs"}, true, "src/lib.rs"},
+    {"a program", "[package]\nname = \"p\"\n", {"src/main.rs", nullptr}, true, "src/main.rs"},
+    {"the lib's path",
+     "[package]\nname = \"p\"\n[lib]\npath = \"lib/root.rs\"\n",
+     {"lib/root.rs", "src/lib.rs"},
+     true,
+     "lib/root.rs"},
+    {"no crate", "[package]\nname = \"p\"\n", {nullptr, nullptr}, true, ""},
+    {"a workspace alone", "[workspace]\nmembers = []\n", {"src/lib.rs", nullptr}, false, ""},
+    {"no manifest", nullptr, {"src/lib.rs", nullptr}, false, ""},
+};
+
+TEST(manifest, no_file_means_the_package_crate) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("tandril-package-test." + std::to_string(getpid()));
+  for (const package_case& c : package_cases) {
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    if (c.manifest != nullptr) write(scratch / "Cargo.toml", c.manifest);
+    for (const char* file : c.files) {
+      if (file == nullptr) continue;
+      fs::create_directories((scratch / file).parent_path());
+      write(scratch / file, "");
+    }
+    const package_crate got = crate_of_package(scratch.string());
+    EXPECT_EQ(got.has_package, c.has_package) << c.name;
+    EXPECT_EQ(got.root, *c.root == 0 ? std::string() : (scratch / c.root).string()) << c.name;
+  }
+  fs::remove_all(scratch);
+}
+
 TEST(manifest, editions_are_the_four_years) {
   edition ed = edition::e2021;
   EXPECT_TRUE(parse_edition("2015", ed));

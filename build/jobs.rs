@@ -43,7 +43,7 @@ pub fn borrow_slot() -> Option<Slot> {
     )) {
         return None;
     }
-    let (read_path, write_path) = match super::var_text("CARGO_MAKEFLAGS") {
+    let (read_path, write_path) = match crate::lookup::var_text("CARGO_MAKEFLAGS") {
         Ok(Some(flags)) => pipe_paths(flags)?,
         _ => return None,
     };
@@ -68,8 +68,8 @@ pub fn borrow_slot() -> Option<Slot> {
 
 /// The pipe's two ends, to read and to write: `R,W` descriptors, or a
 /// `fifo:PATH`. The last `--jobserver-auth` counts, as make reads it;
-/// `--jobserver-fds` is its older name. Plain loops and no `format!`, as in
-/// build.rs: every user compiles this.
+/// `--jobserver-fds` is its older name. Plain loops and no `format!`, as in the
+/// rest of the script: every user compiles this.
 #[cfg(target_os = "linux")]
 fn pipe_paths(flags: &'static str) -> Option<(&'static str, &'static str)> {
     let mut auth = "";
@@ -114,8 +114,8 @@ fn pipe_paths(flags: &'static str) -> Option<(&'static str, &'static str)> {
         return None;
     }
     Some((
-        super::joined(&["/proc/self/fd/", &auth[..comma]]),
-        super::joined(&["/proc/self/fd/", &auth[comma + 1..]]),
+        crate::text::joined(&["/proc/self/fd/", &auth[..comma]]),
+        crate::text::joined(&["/proc/self/fd/", &auth[comma + 1..]]),
     ))
 }
 

@@ -4,9 +4,10 @@
 //! Visual Studio, then of each one that `vswhere.exe` reports, newest first,
 //! until one has them, with the newest Windows SDK. Compiled only on
 //! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
-//! simulation in tests/build_script.rs.
+//! simulation in tests/build_script.rs; `no_msvc.rs` stands in elsewhere.
 
-use super::{fail, has, joined, next_line, quoted, shown, Tool};
+use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown};
+use crate::tool::{program_name, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -110,7 +111,7 @@ impl Toolset {
     pub fn tool(&self, exe: &str) -> Tool {
         Tool {
             wrapper: None,
-            program: super::in_dir(&self.bin, exe),
+            program: in_dir(&self.bin, exe),
             args: Vec::new(),
             env: self.env(),
             origin: self.origin,
@@ -132,11 +133,23 @@ impl Toolset {
     }
 }
 
+/// `exe` of the MSVC toolset, which is found on first use; `wanted` names
+/// the tool in the message when there is none.
+pub fn found(toolset: &mut Option<Toolset>, wanted: &str, exe: &str) -> Tool {
+    if let Some(toolset) = toolset {
+        return toolset.tool(exe);
+    }
+    let found = Toolset::find(wanted);
+    let tool = found.tool(exe);
+    *toolset = Some(found);
+    tool
+}
+
 /// clang-cl from CXX runs in the environment of the toolset found for the
 /// host, as with cc, and that toolset serves AR; where none is found, it
 /// runs in the process's own.
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
-    let name = super::program_name(compiler.program);
+    let name = program_name(compiler.program);
     let mut cl_mode = has(name, "clang-cl");
     for arg in &compiler.args {
         cl_mode = cl_mode || (has(name, "clang") && arg == "--driver-mode=cl");
@@ -300,10 +313,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
         }
         let install = PathBuf::from(line.trim());
         reported = true;
-        let text = match fs::read_to_string(default_version(&install)) {
-            Ok(text) => text,
-            Err(_) => String::new(),
-        };
+        let text = fs::read_to_string(default_version(&install)).unwrap_or_default();
         versions.push(version(text.trim()).unwrap_or(0));
         installs.push(install);
         let mut at = versions.len() - 1;
@@ -439,13 +449,9 @@ fn with_sdk(
 /// releases of VS 2022).
 fn tool_hosts() -> &'static [&'static str] {
     // A 32-bit process on 64-bit Windows sees the machine's in the first.
-    let arch = match env::var("PROCESSOR_ARCHITEW6432") {
-        Ok(arch) => arch,
-        Err(_) => match env::var("PROCESSOR_ARCHITECTURE") {
-            Ok(arch) => arch,
-            Err(_) => String::new(),
-        },
-    };
+    let arch = env::var("PROCESSOR_ARCHITEW6432")
+        .or_else(|_| env::var("PROCESSOR_ARCHITECTURE"))
+        .unwrap_or_default();
     match arch.to_ascii_uppercase().as_str() {
         "X86" => &["x86"],
         "ARM64" => &["arm64", "x86"],
@@ -455,10 +461,7 @@ fn tool_hosts() -> &'static [&'static str] {
 
 /// The architecture the derive is built for, as Visual Studio names it.
 fn target_arch() -> String {
-    let arch = match env::var("CARGO_CFG_TARGET_ARCH") {
-        Ok(arch) => arch,
-        Err(_) => String::new(),
-    };
+    let arch = env::var("CARGO_CFG_TARGET_ARCH").unwrap_or_default();
     match arch.as_str() {
         "x86_64" => String::from("x64"),
         "aarch64" => String::from("arm64"),
