@@ -12,6 +12,7 @@
 #include "derive/expand.h"
 #include "syntax/errors.h"
 #include "syntax/size_math.h"
+#include "syntax/string_literal.h"
 #include "syntax/text_view.h"
 #include "syntax/token.h"
 #include "syntax/utf8.h"
@@ -48,91 +49,77 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
   return TANDRIL_FAILED;
 }
 
+// A literal the core made, as the record of its kind: the builder writes a
+// string as `"..."` (quote_string's escapes), a raw string as `r"..."` and an
+// integer as its digits with no suffix or `usize` (builder.h), and nothing
+// else, so its text is read back in these forms alone.
+void write_made_literal(const token& t, tandril_token& r, text_arena& texts) {
+  const text_view text = t.text;
+  if (!text.empty() && text[0] == '"') {
+    const text_view value = string_value(text, texts);
+    r.kind = TANDRIL_STRING;
+    r.text = value.data();
+    r.text_len = value.size();
+  } else if (text.size() >= 3 && text[0] == 'r' && text[1] == '"' && text.back() == '"') {
+    r.kind = TANDRIL_RAW_STRING;
+    r.text = text.data() + 2;
+    r.text_len = text.size() - 3;
+  } else {
+    std::uint64_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (value > 0xffffffffu) throw internal_error("a made integer past 32 bits");
+    }
+    const text_view suffix = text.substr(i);
+    if (i == 0 || (!suffix.empty() && suffix != "usize"))
+      throw internal_error("a made literal of no kind the ABI sends");
+    r.kind = TANDRIL_INTEGER;
+    r.flag = suffix.empty() ? TANDRIL_UNSUFFIXED : TANDRIL_USIZE;
+    r.size = static_cast<std::uint32_t>(value);
+    r.text = nullptr;
+    r.text_len = 0;
+  }
+}
+
 // Tokens have a record's layout (records.h), and a record's fields that its
 // kind does not use are zero, as a token's are: the builder and the decoder
-// make every token so. A run of tokens is therefore copied as records at
-// once, and only the bytes that a kind uses otherwise are set per record: at
-// -O0 writing a record field by field is a load and a store per field.
-// Writes the tokens `[t, end)` as the records from `r` on.
-void write_records(const token* t, const token* end, tandril_token* r) {
-  if (t == end) return;
-  std::memcpy(static_cast<void*>(r), t, static_cast<std::size_t>(end - t) * sizeof(token));
-  for (; t != end; ++t, ++r) {
-    // The kind and a group's delimiter are the record's (records.h).
-    if (t->kind == token_kind::punct) {
-      r->flag = static_cast<std::uint8_t>(t->spacing);
-      r->ch = static_cast<std::uint8_t>(t->ch);
-    } else {
-      if (t->kind != token_kind::group) r->flag = 0;
-      r->ch = 0;
-    }
-    r->copied = 0;
-  }
-}
-
-// A tree already sent as one TANDRIL_COPY record: its tokens `[at, end)`.
-struct sent_copy {
-  std::size_t at;
-  std::size_t end;
-};
-
-// The record of the token at `i`, or `none` when the token went into a copy.
-constexpr std::size_t none = static_cast<std::size_t>(-1);
-std::size_t record_of(const pod_vector<sent_copy>& sent, std::size_t i) {
-  std::size_t record = i;
-  for (const sent_copy& c : sent) {
-    if (c.end <= i)
-      record -= c.end - c.at - 1;
-    else if (c.at <= i)
-      return none;
-  }
-  return record;
-}
-
-// The output's records, each copied group sent as one TANDRIL_COPY record
-// (tandril.h). The runs between copies are written whole; group sizes count
-// records, so the groups around a copy shrink by the tokens it stands for.
-// The derive copies one tree (the value list), so the walk to a copy's
-// enclosing groups is short.
+// make every token so. The tokens are therefore copied as records at once,
+// and only the bytes that a kind uses otherwise are set per record: at -O0
+// writing a record field by field is a load and a store per field.
 void encode(output_storage& s) {
   const token_stream& ts = s.result.tokens;
   const std::size_t n = ts.size();
-  // Never more records than tokens: a copy record stands for a whole tree.
   tandril_token* const records = s.records.append_uninitialized(n);
-  pod_vector<sent_copy> sent;
-  std::size_t done = 0;  // tokens written so far, or sent in copies
-  std::size_t written = 0;
-  for (const tree_copy& copy : s.result.copies) {
-    if (copy.to < done) continue;  // inside a tree already sent as a copy
-    write_records(ts.data() + done, ts.data() + copy.to, records + written);
-    written += copy.to - done;
-    done = copy.to;
-    const std::size_t source = record_of(sent, copy.from);
-    // A copy of a copy, or of a tree inside one, is written out instead.
-    if (source == none || ts[copy.to].kind != token_kind::group) continue;
-    const std::size_t end = tree_end(ts, copy.to);
-    const std::uint32_t fewer = record_count(end - copy.to - 1);
-    for (std::size_t i = 0; i < copy.to;) {
-      const std::size_t tree = tree_end(ts, i);
-      if (tree <= copy.to) {
-        i = tree;
-        continue;
-      }
-      records[record_of(sent, i)].size -= fewer;  // a group that holds the copy
-      ++i;
+  if (n != 0) std::memcpy(static_cast<void*>(records), ts.data(), n * sizeof(token));
+  const token* t = ts.data();
+  tandril_token* r = records;
+  for (const token* const end = t + n; t != end; ++t, ++r) {
+    // The kind, a group's delimiter, the span, a group's size and closing
+    // span and the text are the record's (records.h).
+    r->unused = 0;
+    if (t->kind == token_kind::group) {
+      r->ch = 0;
+      continue;
     }
-    tandril_token& r = records[written++];
-    r = tandril_token{};
-    r.kind = TANDRIL_COPY;
-    r.span = ts[copy.to].sp;
-    r.size = record_count(source);
-    records[source].copied = 1;
-    sent.push_back({copy.to, end});
-    done = end;
+    if (t->kind == token_kind::punct) {
+      r->flag = static_cast<std::uint8_t>(t->spacing);
+      r->ch = static_cast<std::uint8_t>(t->ch);
+      continue;
+    }
+    r->flag = 0;
+    r->ch = 0;
+    if (t->is_input_copy()) {
+      r->kind = TANDRIL_INPUT;
+      r->size = t->input_index();
+      r->text = nullptr;
+      r->text_len = 0;
+    } else if (t->kind == token_kind::ident) {
+      r->kind = TANDRIL_WORD;
+    } else {
+      write_made_literal(*t, *r, s.result.texts);
+    }
   }
-  write_records(ts.data() + done, ts.data() + n, records + written);
-  written += n - done;
-  s.records.resize(written);
 }
 
 // Two hooks through which test builds make the core fail in chosen ways: an
@@ -152,55 +139,72 @@ void fault_before_expand(const token_stream& input) {
   if (input_names(input, "tandril_fault_unknown")) throw 42;
 }
 
+// The first record of kind `kind` that stands in a group in a group, so that
+// the binding's checks are shown inside nested groups; `parent_end` is where
+// the records of the group around it end.
+tandril_token* nested(output_storage& s, std::uint8_t kind, std::size_t* parent_end = nullptr) {
+  pod_vector<std::size_t> ends;  // of the groups around the record
+  for (std::size_t i = 0; i < s.records.size(); ++i) {
+    while (!ends.empty() && ends.back() == i) ends.pop_back();
+    tandril_token& r = s.records[i];
+    if (ends.size() >= 2 && r.kind == kind) {
+      if (parent_end != nullptr) *parent_end = ends.back();
+      return &r;
+    }
+    if (r.kind == TANDRIL_GROUP) ends.push_back(i + 1 + r.size);
+  }
+  return nullptr;
+}
+
 // After encoding: records the binding must refuse.
 void fault_after_encode(const token_stream& input, output_storage& s, tandril_output* out) {
   if (s.records.empty()) return;
   if (input_names(input, "tandril_fault_null_tokens")) out->tokens = nullptr;
-  if (input_names(input, "tandril_fault_bad_span")) s.records[0].span = 0xffffffffu;
-  if (input_names(input, "tandril_fault_bad_size")) {
-    s.records[0].kind = TANDRIL_GROUP;
-    s.records[0].size = static_cast<std::uint32_t>(s.records.size());
-  }
+  if (input_names(input, "tandril_fault_bad_span"))
+    if (tandril_token* r = nested(s, TANDRIL_WORD)) r->span = 0xffffffffu;
+  // A group in a group that holds one record more than the group around it.
+  std::size_t parent_end = 0;
+  if (input_names(input, "tandril_fault_bad_size"))
+    if (tandril_token* r = nested(s, TANDRIL_GROUP, &parent_end))
+      r->size = static_cast<std::uint32_t>(parent_end - static_cast<std::size_t>(r - s.records.data()));
   if (input_names(input, "tandril_fault_largest_size")) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = 0xffffffffu;  // one more than it is wraps on a 32-bit host
   }
-  // The first identifier's or literal's text replaced by one that the
-  // compiler would not take: the binding must see to it first.
+  // A nested word's, string's or raw string's text replaced by one that the
+  // compiler's constructor would refuse: the binding must see to it first.
   struct text_fault {
     const char* name;
     std::uint8_t kind;
     const char* text;
   };
   static const text_fault text_faults[] = {
-      {"tandril_fault_bad_utf8", TANDRIL_IDENT, "\xff\xfe"},
-      {"tandril_fault_ident_digit", TANDRIL_IDENT, "1a"},
-      {"tandril_fault_ident_raw_self", TANDRIL_IDENT, "r#self"},
-      {"tandril_fault_open_string", TANDRIL_LITERAL, "\"abc"},
-      {"tandril_fault_open_char", TANDRIL_LITERAL, "'\\n"},
-      {"tandril_fault_open_raw_string", TANDRIL_LITERAL, "r#\"abc\""},
-      {"tandril_fault_bad_prefix", TANDRIL_LITERAL, "x\"abc\""},
-      {"tandril_fault_bad_suffix", TANDRIL_LITERAL, "\"abc\"_"},
+      {"tandril_fault_word_utf8", TANDRIL_WORD, "\xff\xfe"},
+      {"tandril_fault_word_digit", TANDRIL_WORD, "1a"},
+      {"tandril_fault_word_raw", TANDRIL_WORD, "r#self"},
+      {"tandril_fault_word_empty", TANDRIL_WORD, ""},
+      {"tandril_fault_word_unicode", TANDRIL_WORD, "\xc3\xa9t\xc3\xa9"},
+      {"tandril_fault_string_utf8", TANDRIL_STRING, "\xc3"},
+      {"tandril_fault_raw_quote", TANDRIL_RAW_STRING, "a\"b"},
+      {"tandril_fault_raw_return", TANDRIL_RAW_STRING, "a\rb"},
   };
   for (const text_fault& f : text_faults) {
     if (!input_names(input, f.name)) continue;
-    for (tandril_token& r : s.records)
-      if (r.kind == f.kind) {
-        r.text = f.text;
-        r.text_len = std::strlen(f.text);
-        break;
-      }
+    if (tandril_token* r = nested(s, f.kind)) {
+      r->text = f.text;
+      r->text_len = std::strlen(f.text);
+    }
   }
-  // A copy of a group that has not ended where it stands (itself), and a copy
-  // of a group that is not marked as copied.
-  const bool copy_ahead = input_names(input, "tandril_fault_copy_ahead");
-  const bool copy_unmarked = input_names(input, "tandril_fault_copy_unmarked");
-  for (std::size_t i = 0; i < s.records.size(); ++i) {
-    tandril_token& r = s.records[i];
-    if (r.kind != TANDRIL_COPY) continue;
-    if (copy_ahead) r.size = static_cast<std::uint32_t>(i);
-    if (copy_unmarked) s.records[r.size].copied = 0;
-  }
+  if (input_names(input, "tandril_fault_integer_suffix"))
+    if (tandril_token* r = nested(s, TANDRIL_INTEGER)) r->flag = 2;
+  // A copy of no input record, and a copy of one that is no identifier or
+  // literal (record 0, the `enum` keyword's `#` or the enum's first token).
+  if (input_names(input, "tandril_fault_input_past_end"))
+    if (tandril_token* r = nested(s, TANDRIL_INPUT)) r->size = 0xfffffffeu;
+  if (input_names(input, "tandril_fault_input_punct"))
+    if (tandril_token* r = nested(s, TANDRIL_INPUT)) r->size = 0;
+  if (input_names(input, "tandril_fault_unknown_kind"))
+    if (tandril_token* r = nested(s, TANDRIL_WORD)) r->kind = 9;
 }
 #else
 void fault_before_expand(const token_stream&) {}
