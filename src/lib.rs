@@ -153,6 +153,11 @@ use proc_macro::TokenStream;
 /// | `#[tandril(alias =)]` | `... Error("unexpected end of input, expected literal token")` |
 /// | `#[tandril(other = "x")]`, `#[tandril(a::"x")]` | ``... Error("expected `,`")`` |
 ///
+/// Where panics abort (`-C panic=abort` in `RUSTFLAGS`, which cargo passes
+/// to proc-macros too when no `--target` is given), a panic would kill the
+/// compiler without a message: the derive then reports the same message as
+/// `error: MESSAGE`, a `compile_error!` at the derive.
+///
 /// ```compile_fail
 /// # use tandril::Tandril;
 /// #[derive(Tandril)]

@@ -198,11 +198,16 @@ void fault_after_encode(const token_stream& input, output_storage& s, tandril_ou
   if (input_names(input, "tandril_fault_integer_suffix"))
     if (tandril_token* r = nested(s, TANDRIL_INTEGER)) r->flag = 2;
   // A copy of no input record, and a copy of one that is no identifier or
-  // literal (record 0, the `enum` keyword's `#` or the enum's first token).
+  // literal: the input's first group or punctuation.
   if (input_names(input, "tandril_fault_input_past_end"))
     if (tandril_token* r = nested(s, TANDRIL_INPUT)) r->size = 0xfffffffeu;
-  if (input_names(input, "tandril_fault_input_punct"))
-    if (tandril_token* r = nested(s, TANDRIL_INPUT)) r->size = 0;
+  if (input_names(input, "tandril_fault_input_punct")) {
+    std::uint32_t at = 0;
+    while (at < input.size() && input[at].kind != token_kind::group &&
+           input[at].kind != token_kind::punct)
+      ++at;
+    if (tandril_token* r = nested(s, TANDRIL_INPUT)) r->size = at;
+  }
   if (input_names(input, "tandril_fault_unknown_kind"))
     if (tandril_token* r = nested(s, TANDRIL_WORD)) r->kind = 9;
 }
