@@ -3,13 +3,13 @@
 
 use crate::flatten::Flat;
 use crate::records::{
-    self, Bounds, RawToken, DELIM_BRACE, DELIM_BRACKET, DELIM_PARENTHESIS, KIND_GROUP, KIND_INPUT, KIND_INTEGER,
+    self, Checker, RawToken, DELIM_BRACE, DELIM_BRACKET, DELIM_PARENTHESIS, KIND_GROUP, KIND_INPUT, KIND_INTEGER,
     KIND_PUNCT, KIND_STRING, KIND_WORD, SPACING_JOINT, SUFFIX_USIZE,
 };
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 /// Rebuilds the core's records into tokens. One walk checks every record in
-/// order (`records::check`), so a fault fails the derive naming the first
+/// order (`Checker::check`), so a fault fails the derive naming the first
 /// record at fault, and closes each group at its end, after the groups
 /// inside it.
 ///
@@ -18,11 +18,13 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 /// made from its records as the compiler's `FromIterator` takes them
 /// (`Trees`), so that a token is made once, where it is sent, and never
 /// waits in a vector. Only built groups wait, in `done`, for the group
-/// around them.
+/// around them; a word or string is made once for its number
+/// (`core/abi/tandril.h`) and cloned for the number's other records.
 pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
-    let bounds = Bounds {
+    let mut checker = Checker {
         spans: flat.spans.len(),
         inputs: &flat.inputs,
+        made: Vec::new(),
     };
     let mut done: Vec<Option<TokenTree>> = Vec::new();
     let mut open: Vec<Level> = Vec::new();
@@ -38,15 +40,20 @@ pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, 
             // The output is the outermost level: it ends when its records do.
             let parent = match open.pop() {
                 Some(parent) => parent,
-                None => return Ok(level.trees(records, &mut done, flat)),
+                None => return Ok(level.trees(records, &mut done, &mut checker.made, flat)),
             };
             let record = &records[level.start - 1];
-            let mut group = Group::new(delimiter_of(record.flag), level.trees(records, &mut done, flat));
+            let trees = level.trees(records, &mut done, &mut checker.made, flat);
+            let mut group = Group::new(delimiter_of(record.flag), trees);
             group.set_span(flat.spans[record.span as usize]);
             done.push(Some(TokenTree::Group(group)));
             level = parent;
         }
-        records::check(records, i, level.end, &bounds)?;
+        // A match rather than `?`, whose conversion is a call where this is
+        // unoptimised.
+        if let Err(fault) = checker.check(records, i, level.end) {
+            return Err(fault);
+        }
         level.count += 1;
         let record = &records[i];
         if record.kind == KIND_GROUP {
@@ -74,7 +81,13 @@ struct Level {
 
 impl Level {
     /// The level's trees as one stream, its groups taken out of `done`.
-    fn trees(&self, records: &[RawToken], done: &mut Vec<Option<TokenTree>>, flat: &Flat) -> TokenStream {
+    fn trees(
+        &self,
+        records: &[RawToken],
+        done: &mut Vec<Option<TokenTree>>,
+        made: &mut [(usize, Option<TokenTree>)],
+        flat: &Flat,
+    ) -> TokenStream {
         let trees = Trees {
             records,
             at: self.start,
@@ -82,6 +95,7 @@ impl Level {
             left: self.count,
             groups: &mut done[self.groups..],
             next_group: 0,
+            made,
             flat,
         };
         let stream: TokenStream = trees.collect();
@@ -102,6 +116,9 @@ struct Trees<'a> {
     /// than a `Drain` where this is unoptimised.
     groups: &'a mut [Option<TokenTree>],
     next_group: usize,
+    /// By number: the first record of a word or string, and its token once
+    /// made, here or in another level.
+    made: &'a mut [(usize, Option<TokenTree>)],
     flat: &'a Flat,
 }
 
@@ -125,7 +142,19 @@ impl Iterator for Trees<'_> {
             // The input's own token, cloned: no call into the compiler.
             return self.flat.inputs[record.size as usize].clone();
         }
-        Some(make_token(record, self.flat.spans[record.span as usize]))
+        if record.kind == KIND_PUNCT || record.kind == KIND_INTEGER {
+            return Some(make_token(record, self.flat.spans[record.span as usize]));
+        }
+        // A word or string: made from its number's first record, whose text
+        // was checked, the first time any record of the number comes.
+        let (first, tree) = &mut self.made[record.size as usize];
+        if let Some(tree) = tree {
+            return Some(tree.clone());
+        }
+        let first = &self.records[*first];
+        let made = make_token(first, self.flat.spans[first.span as usize]);
+        *tree = Some(made.clone());
+        Some(made)
     }
 
     fn size_hint(&self) -> (usize, Option<usize>) {

@@ -58,57 +58,84 @@ const fn punct_chars() -> [bool; 256] {
 }
 
 /// What the output records are checked against: the length of the span
-/// table, and the input's identifiers and literals by record index.
-pub(crate) struct Bounds<'a> {
+/// table and the input's identifiers and literals by record index; and, as
+/// the check goes, the first record of each number of a word or string.
+pub(crate) struct Checker<'a> {
     pub(crate) spans: usize,
     pub(crate) inputs: &'a [Option<TokenTree>],
+    /// By number: the record that makes the token, and the token once made.
+    pub(crate) made: Vec<(usize, Option<TokenTree>)>,
 }
 
-/// Checks record `i`, which stands in a group (or the output) whose records
-/// end at `end`; the records are checked in their order, so the first fault
-/// met is the first record at fault. Once checked, a record's token can be
-/// made without a fault: its text is a word, or UTF-8 for a string.
-pub(crate) fn check(records: &[RawToken], i: usize, end: usize, bounds: &Bounds) -> Result<(), String> {
-    let record = &records[i];
-    if record.span as usize >= bounds.spans {
-        return Err(malformed(i, "span index out of range"));
+impl Checker<'_> {
+    /// Checks record `i`, which stands in a group (or the output) whose
+    /// records end at `end`; the records are checked in their order, so the
+    /// first fault met is the first record at fault. Once checked, a
+    /// record's token can be made without a fault: its number's first record
+    /// holds a word, or UTF-8 for a string.
+    pub(crate) fn check(&mut self, records: &[RawToken], i: usize, end: usize) -> Result<(), String> {
+        let record = &records[i];
+        if record.span as usize >= self.spans {
+            return Err(malformed(i, "span index out of range"));
+        }
+        let fault = match record.kind {
+            KIND_GROUP if record.flag > DELIM_NONE => "unknown delimiter",
+            KIND_GROUP => match (i + 1).checked_add(record.size as usize) {
+                Some(group_end) if group_end <= end => return Ok(()),
+                _ => "group size out of range",
+            },
+            KIND_PUNCT if record.flag > SPACING_JOINT => "unknown spacing",
+            KIND_PUNCT if !PUNCT_CHARS[record.ch as usize] => "unknown punctuation character",
+            KIND_INPUT => match self.inputs.get(record.size as usize) {
+                Some(Some(_)) => return Ok(()),
+                _ => "copy of no identifier or literal of the input",
+            },
+            KIND_INTEGER if record.flag > SUFFIX_USIZE => "unknown integer suffix",
+            KIND_PUNCT | KIND_INTEGER => return Ok(()),
+            KIND_WORD | KIND_STRING | KIND_RAW_STRING => return self.check_made(records, i),
+            _ => "unknown token kind",
+        };
+        Err(malformed(i, fault))
     }
-    let fault = match record.kind {
-        KIND_GROUP if record.flag > DELIM_NONE => "unknown delimiter",
-        KIND_GROUP => match (i + 1).checked_add(record.size as usize) {
-            Some(group_end) if group_end <= end => return Ok(()),
-            _ => "group size out of range",
-        },
-        KIND_PUNCT if record.flag > SPACING_JOINT => "unknown spacing",
-        KIND_PUNCT if !PUNCT_CHARS[record.ch as usize] => "unknown punctuation character",
-        KIND_INPUT => match bounds.inputs.get(record.size as usize) {
-            Some(Some(_)) => return Ok(()),
-            _ => "copy of no identifier or literal of the input",
-        },
-        KIND_WORD => match bytes(record) {
-            Some(word) if lexical::is_word(word) => return Ok(()),
-            _ => "word is not an ASCII identifier",
-        },
-        KIND_STRING => match bytes(record) {
-            Some(value) if std::str::from_utf8(value).is_ok() => return Ok(()),
-            _ => "string value missing or not UTF-8",
-        },
-        KIND_RAW_STRING => match bytes(record) {
-            Some(value) if std::str::from_utf8(value).is_ok() && !value.contains(&b'"') && !value.contains(&b'\r') => {
-                return Ok(())
+
+    /// A word, string or raw string: a later record of its number is the
+    /// first one's token; a first one must hold what its constructor takes.
+    fn check_made(&mut self, records: &[RawToken], i: usize) -> Result<(), String> {
+        let record = &records[i];
+        let number = record.size as usize;
+        if number < self.made.len() {
+            let first = &records[self.made[number].0];
+            if first.kind == record.kind && first.span == record.span {
+                return Ok(());
             }
-            _ => "raw string value missing, not UTF-8, or holding a quote or carriage return",
-        },
-        KIND_INTEGER if record.flag > SUFFIX_USIZE => "unknown integer suffix",
-        KIND_PUNCT | KIND_INTEGER => return Ok(()),
-        _ => "unknown token kind",
-    };
-    Err(malformed(i, fault))
+            return Err(malformed(i, "a number of another token"));
+        }
+        if number > self.made.len() {
+            return Err(malformed(i, "a number out of order"));
+        }
+        let fault = match (record.kind, bytes(record)) {
+            (KIND_WORD, Some(word)) if lexical::is_word(word) => None,
+            (KIND_WORD, _) => Some("word is not an ASCII identifier"),
+            (KIND_STRING, Some(value)) if std::str::from_utf8(value).is_ok() => None,
+            (KIND_STRING, _) => Some("string value missing or not UTF-8"),
+            (_, Some(value))
+                if std::str::from_utf8(value).is_ok() && !value.contains(&b'"') && !value.contains(&b'\r') =>
+            {
+                None
+            }
+            _ => Some("raw string value missing, not UTF-8, or holding a quote or carriage return"),
+        };
+        if let Some(fault) = fault {
+            return Err(malformed(i, fault));
+        }
+        self.made.push((i, None));
+        Ok(())
+    }
 }
 
 /// The record's text as bytes: none for no text, refused for a length
 /// without an address or beyond the address space.
-pub(crate) fn bytes(record: &RawToken) -> Option<&[u8]> {
+fn bytes(record: &RawToken) -> Option<&[u8]> {
     if record.text_len == 0 {
         return Some(&[]);
     }
@@ -120,14 +147,15 @@ pub(crate) fn bytes(record: &RawToken) -> Option<&[u8]> {
     Some(unsafe { std::slice::from_raw_parts(record.text, record.text_len) })
 }
 
-/// The text of a record that `check` passed as a word or string.
+/// The text of a record that `check` passed as the first of its number.
 pub(crate) fn checked_text(record: &RawToken) -> &str {
     if record.text_len == 0 {
         return "";
     }
     // SAFETY: `check` found `text_len` bytes at `text`, UTF-8 (a word is
-    // ASCII), which are the core's until release.
-    unsafe { std::str::from_utf8_unchecked(std::slice::from_raw_parts(record.text, record.text_len)) }
+    // ASCII), which are the core's until release. A raw slice, whose
+    // conversion is not checked again where the binding is unoptimised.
+    unsafe { std::str::from_utf8_unchecked(&*std::ptr::slice_from_raw_parts(record.text, record.text_len)) }
 }
 
 fn malformed(at: usize, what: &str) -> String {

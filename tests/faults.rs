@@ -50,8 +50,14 @@ fn core_faults_become_derive_failures_with_messages() {
         ("tandril_fault_word_digit", "record 21: word is not an ASCII identifier"),
         ("tandril_fault_word_raw", "record 21: word is not an ASCII identifier"),
         ("tandril_fault_word_empty", "record 21: word is not an ASCII identifier"),
-        ("tandril_fault_word_unicode", "record 21: word is not an ASCII identifier"),
-        ("tandril_fault_string_utf8", "record 48: string value missing or not UTF-8"),
+        (
+            "tandril_fault_word_unicode",
+            "record 21: word is not an ASCII identifier",
+        ),
+        (
+            "tandril_fault_string_utf8",
+            "record 48: string value missing or not UTF-8",
+        ),
         (
             "tandril_fault_raw_quote",
             "record 166: raw string value missing, not UTF-8, or holding a quote or carriage return",
@@ -70,6 +76,9 @@ fn core_faults_become_derive_failures_with_messages() {
             "record 61: copy of no identifier or literal of the input",
         ),
         ("tandril_fault_unknown_kind", "record 21: unknown token kind"),
+        // A word or string is its number's first record's token.
+        ("tandril_fault_number_ahead", "record 21: a number out of order"),
+        ("tandril_fault_number_of_a_word", "record 48: a number of another token"),
         (
             "tandril_fault_null_tokens",
             "tandril: the core returned a malformed output: token records missing",

@@ -56,7 +56,9 @@ fn misuse_is_a_compile_error_where_panics_abort() {
     // A well-formed enum expands as it does with unwinding.
     let source = "use tandril::Tandril;\n#[derive(Tandril, Debug, PartialEq)]\nenum E {\n    #[tandril(alias = \"b\")]\n    A,\n}\nfn main() {\n    assert_eq!(\"B\".parse::<E>(), Ok(E::A));\n    println!(\"{} {:?}\", E::A, E::variants());\n}\n";
     let build = support::compile(&dir, "enum", source, &library, true);
-    let run = build.run.unwrap_or_else(|| panic!("{}", support::stderr(&build.compile)));
+    let run = build
+        .run
+        .unwrap_or_else(|| panic!("{}", support::stderr(&build.compile)));
     assert!(run.status.success(), "{}", support::stderr(&run));
     assert_eq!(support::stdout(&run), "A [\"A\", \"b\"]\n");
 }

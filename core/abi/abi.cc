@@ -10,6 +10,7 @@
 #include "abi/records.h"
 #include "abi/tandril.h"
 #include "derive/expand.h"
+#include "syntax/always_inline.h"
 #include "syntax/errors.h"
 #include "syntax/size_math.h"
 #include "syntax/string_literal.h"
@@ -53,32 +54,77 @@ int fail(tandril_output* out, output_storage* s, text_view head, text_view tail)
 // string as `"..."` (quote_string's escapes), a raw string as `r"..."` and an
 // integer as its digits with no suffix or `usize` (builder.h), and nothing
 // else, so its text is read back in these forms alone.
-void write_made_literal(const token& t, tandril_token& r, text_arena& texts) {
+void write_string(const token& t, tandril_token& r, text_arena& texts) {
   const text_view text = t.text;
-  if (!text.empty() && text[0] == '"') {
-    const text_view value = string_value(text, texts);
-    r.kind = TANDRIL_STRING;
-    r.text = value.data();
-    r.text_len = value.size();
-  } else if (text.size() >= 3 && text[0] == 'r' && text[1] == '"' && text.back() == '"') {
+  if (text.size() >= 3 && text[0] == 'r' && text[1] == '"' && text.back() == '"') {
     r.kind = TANDRIL_RAW_STRING;
     r.text = text.data() + 2;
     r.text_len = text.size() - 3;
-  } else {
-    std::uint64_t value = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-      if (value > 0xffffffffu) throw internal_error("a made integer past 32 bits");
-    }
-    const text_view suffix = text.substr(i);
-    if (i == 0 || (!suffix.empty() && suffix != "usize"))
-      throw internal_error("a made literal of no kind the ABI sends");
-    r.kind = TANDRIL_INTEGER;
-    r.flag = suffix.empty() ? TANDRIL_UNSUFFIXED : TANDRIL_USIZE;
-    r.size = static_cast<std::uint32_t>(value);
-    r.text = nullptr;
-    r.text_len = 0;
+    return;
+  }
+  const text_view value = string_value(text, texts);
+  r.kind = TANDRIL_STRING;
+  r.text = value.data();
+  r.text_len = value.size();
+}
+
+void write_integer(const token& t, tandril_token& r) {
+  const text_view text = t.text;
+  std::uint64_t value = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (value > 0xffffffffu) throw internal_error("a made integer past 32 bits");
+  }
+  const text_view suffix = text.substr(i);
+  if (!suffix.empty() && suffix != "usize")
+    throw internal_error("a made literal of no kind the ABI sends");
+  r.kind = TANDRIL_INTEGER;
+  r.flag = suffix.empty() ? TANDRIL_UNSUFFIXED : TANDRIL_USIZE;
+  r.size = static_cast<std::uint32_t>(value);
+  r.text = nullptr;
+  r.text_len = 0;
+}
+
+// The numbers of the made words and strings (tandril.h). A made token is
+// known again by its kind, span and the address and length of its text,
+// which every copy of it keeps (a script written again, a variant's default
+// literal in each of its places): an address the core owns is never another
+// text's, so a match is the same token, and which tokens match never depends
+// on where the texts lie. An open-addressed table of each number's first
+// record, grown at three quarters full.
+struct made_table {
+  pod_vector<std::uint32_t> slots;  // 1 + a number's first record, or 0
+  std::size_t mask = 0;
+  unsigned shift = 0;       // the hash's bits that choose a slot: the top ones
+  std::uint32_t count = 0;  // numbers given
+};
+
+// A multiplication, whose top bits differ for texts that lie a few bytes
+// apart, as a script's words do: linear probing then finds a slot at once.
+TANDRIL_ALWAYS_INLINE std::size_t made_slot(const token& t, unsigned shift) {
+  const std::uint64_t key = reinterpret_cast<std::size_t>(t.text.data()) ^
+                            (std::uint64_t{t.sp} << 32) ^ (std::uint64_t{t.text.size()} << 52);
+  return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift);
+}
+
+void clear_made(made_table& made, unsigned bits) {
+  const std::size_t slots = std::size_t{1} << bits;
+  made.slots.clear();
+  std::uint32_t* at = made.slots.append_uninitialized(slots);
+  std::memset(at, 0, slots * sizeof *at);
+  made.mask = slots - 1;
+  made.shift = 64 - bits;
+}
+
+void grow_made(made_table& made, const token* tokens) {
+  const pod_vector<std::uint32_t> old = made.slots;
+  clear_made(made, 64 - made.shift + 1);
+  for (std::uint32_t first : old) {
+    if (first == 0) continue;
+    std::size_t at = made_slot(tokens[first - 1], made.shift);
+    while (made.slots[at] != 0) at = (at + 1) & made.mask;
+    made.slots[at] = first;
   }
 }
 
@@ -90,9 +136,13 @@ void write_made_literal(const token& t, tandril_token& r, text_arena& texts) {
 void encode(output_storage& s) {
   const token_stream& ts = s.result.tokens;
   const std::size_t n = ts.size();
+  record_count(n);  // throws past what a record's index holds
   tandril_token* const records = s.records.append_uninitialized(n);
   if (n != 0) std::memcpy(static_cast<void*>(records), ts.data(), n * sizeof(token));
-  const token* t = ts.data();
+  made_table made;
+  clear_made(made, 6);
+  const token* const tokens = ts.data();
+  const token* t = tokens;
   tandril_token* r = records;
   for (const token* const end = t + n; t != end; ++t, ++r) {
     // The kind, a group's delimiter, the span, a group's size and closing
@@ -109,16 +159,45 @@ void encode(output_storage& s) {
     }
     r->flag = 0;
     r->ch = 0;
-    if (t->is_input_copy()) {
+    // Written out rather than `is_input_copy()`, a call at -O0.
+    if (t->size != 0) {
       r->kind = TANDRIL_INPUT;
-      r->size = t->input_index();
+      r->size = t->size - 1;
       r->text = nullptr;
       r->text_len = 0;
-    } else if (t->kind == token_kind::ident) {
-      r->kind = TANDRIL_WORD;
-    } else {
-      write_made_literal(*t, *r, s.result.texts);
+      continue;
     }
+    if (t->kind == token_kind::literal && !t->text.empty() && t->text[0] >= '0' &&
+        t->text[0] <= '9') {
+      write_integer(*t, *r);
+      continue;
+    }
+    // A word or string: its first record's number, or the next number.
+    std::uint32_t* const slots = made.slots.data();
+    std::size_t at = made_slot(*t, made.shift);
+    const tandril_token* first = nullptr;
+    for (; slots[at] != 0; at = (at + 1) & made.mask) {
+      const token& f = tokens[slots[at] - 1];
+      if (f.text.data() == t->text.data() && f.text.size() == t->text.size() && f.sp == t->sp &&
+          f.kind == t->kind) {
+        first = records + (slots[at] - 1);
+        break;
+      }
+    }
+    if (first != nullptr) {
+      r->kind = first->kind;
+      r->size = first->size;
+      r->text = first->text;
+      r->text_len = first->text_len;
+      continue;
+    }
+    slots[at] = static_cast<std::uint32_t>(r - records + 1);  // fits: record_count holds n
+    r->size = made.count++;
+    if (t->kind == token_kind::ident)
+      r->kind = TANDRIL_WORD;
+    else
+      write_string(*t, *r, s.result.texts);
+    if (made.count > (made.mask + 1) / 4 * 3) grow_made(made, tokens);
   }
 }
 
@@ -210,6 +289,14 @@ void fault_after_encode(const token_stream& input, output_storage& s, tandril_ou
   }
   if (input_names(input, "tandril_fault_unknown_kind"))
     if (tandril_token* r = nested(s, TANDRIL_WORD)) r->kind = 9;
+  // A word's number before its time, and a string sent with a word's number.
+  if (input_names(input, "tandril_fault_number_ahead"))
+    if (tandril_token* r = nested(s, TANDRIL_WORD)) r->size = 0xffffffffu;
+  if (input_names(input, "tandril_fault_number_of_a_word")) {
+    const tandril_token* word = nested(s, TANDRIL_WORD);
+    tandril_token* string = nested(s, TANDRIL_STRING);
+    if (word != nullptr && string != nullptr && word < string) string->size = word->size;
+  }
 }
 #else
 void fault_before_expand(const token_stream&) {}

@@ -27,7 +27,11 @@ extern "C" {
  *                       suffix (enum tandril_suffix);
  *   TANDRIL_RAW_STRING  a raw string literal `r"..."` whose value is `text`,
  *                       which holds no `"` and no carriage return.
- * The core makes no other token; this is the one place that lists them. */
+ * The core makes no other token; this is the one place that lists them.
+ * A word, string or raw string also has a number, `size`: the numbers count
+ * up from 0 in record order, and every record of a number is the same token
+ * (kind, text and span) as the number's first record, which the host may
+ * therefore make once and clone for the others. */
 enum tandril_kind {
   TANDRIL_GROUP = 0,
   TANDRIL_IDENT = 1, /* input only */
@@ -64,7 +68,7 @@ typedef struct tandril_token {
   uint8_t unused;      /* always 0 */
   uint32_t span;       /* index into the caller's span table; 0 is the call site */
   uint32_t size;       /* group: records it holds; input copy: the input record's index;
-                          integer: its value */
+                          integer: its value; word, string, raw string: its number */
   uint32_t span_close; /* group: index of its closing delimiter's span */
   const char* text;    /* identifier or literal text, word or string value: UTF-8, not
                           terminated; null when `text_len` is 0 */

@@ -20,15 +20,29 @@ namespace tandril {
 /// Appends the tokens of `records` to `out`, their texts in `texts`; the
 /// input copies are of `input`. Returns false, leaving `out` partly written,
 /// when a record breaks the form: a group larger than its parent, a copy of
-/// no identifier or literal of the input, a kind or suffix of no output.
+/// no identifier or literal of the input, a number out of order or not its
+/// first record's token, a kind or suffix of no output.
 inline bool read_output_records(const tandril_token* records, std::size_t count,
                                 const token_stream& input, text_arena& texts,
                                 token_stream& out) {
   pod_vector<std::size_t> ends;  // of the open groups' records
+  pod_vector<std::size_t> made;  // by number: the number's first record
   for (std::size_t i = 0; i < count; ++i) {
     while (!ends.empty() && ends.back() == i) ends.pop_back();
     const tandril_token& r = records[i];
     const text_view text(r.text, r.text_len);
+    // A number counts up in record order, and its later records are its
+    // first record's token.
+    if (r.kind == TANDRIL_WORD || r.kind == TANDRIL_STRING || r.kind == TANDRIL_RAW_STRING) {
+      if (r.size > made.size()) return false;
+      if (r.size == made.size()) {
+        made.push_back(i);
+      } else {
+        const tandril_token& first = records[made[r.size]];
+        if (first.kind != r.kind || first.span != r.span || text_view(first.text, first.text_len) != text)
+          return false;
+      }
+    }
     token t;
     t.sp = r.span;
     switch (r.kind) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "abi/tandril.h"
@@ -31,10 +32,10 @@ enum Roast {
 // What a kind leaves unused holds zero.
 ::testing::AssertionResult unused_fields_zero(const tandril_token& r) {
   const bool group = r.kind == TANDRIL_GROUP, punct = r.kind == TANDRIL_PUNCT;
-  const bool sized = group || r.kind == TANDRIL_INPUT || r.kind == TANDRIL_INTEGER;
-  const bool flagged = group || punct || r.kind == TANDRIL_INTEGER;
   const bool text = r.kind == TANDRIL_WORD || r.kind == TANDRIL_STRING ||
                     r.kind == TANDRIL_RAW_STRING;
+  const bool sized = group || text || r.kind == TANDRIL_INPUT || r.kind == TANDRIL_INTEGER;
+  const bool flagged = group || punct || r.kind == TANDRIL_INTEGER;
   if ((!flagged && r.flag != 0) || (!punct && r.ch != 0) || r.unused != 0 ||
       (!sized && r.size != 0) || (!group && r.span_close != 0) ||
       (!text && (r.text != nullptr || r.text_len != 0)))
@@ -131,6 +132,39 @@ TEST(abi_records, input_copies_name_their_input_token) {
     EXPECT_EQ(lexed.tokens[r.size].text, t.text) << i;
     EXPECT_EQ(lexed.tokens[r.size].sp, t.sp) << i;
   }
+}
+
+// A word or string made once is sent with one number in all its places, so
+// that the host makes it once: a word of a script written again (the arms'
+// scripts, one for each way a variant is written), and a variant's default
+// value in its arm, its `Display` arm, the two value lists and its row.
+// Numbers count up from 0 in record order, each first record bringing the next.
+TEST(abi_records, made_tokens_keep_one_number_in_all_their_places) {
+  const lexed_source lexed = test::lex_ok(source);
+  const abi_result abi(to_records(lexed.tokens), lexed.positions.size());
+  ASSERT_EQ(abi.status, TANDRIL_OK);
+  const auto text_of = [](const tandril_token& r) { return std::string(r.text, r.text_len); };
+  std::size_t next = 0, guards = 0, darks = 0;
+  std::set<std::uint32_t> guard_numbers, dark_numbers;
+  for (std::size_t i = 0; i < abi.out.token_count; ++i) {
+    const tandril_token& r = abi.out.tokens[i];
+    if (r.kind != TANDRIL_WORD && r.kind != TANDRIL_STRING && r.kind != TANDRIL_RAW_STRING)
+      continue;
+    ASSERT_LE(r.size, next) << i;
+    if (r.size == next) ++next;
+    if (r.kind == TANDRIL_WORD && text_of(r) == "eq_ignore_ascii_case") {
+      ++guards;
+      guard_numbers.insert(r.size);
+    }
+    if (r.kind == TANDRIL_STRING && text_of(r) == "Dark") {
+      ++darks;
+      dark_numbers.insert(r.size);
+    }
+  }
+  EXPECT_EQ(guards, 6u);  // Light, l, pale, medium, Dark, Err
+  EXPECT_EQ(guard_numbers.size(), 3u);  // Light's script, Medium()'s and Dark {}'s
+  EXPECT_EQ(darks, 6u);
+  EXPECT_EQ(dark_numbers.size(), 1u);
 }
 
 }  // namespace
