@@ -20,6 +20,9 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 /// waits in a vector. Only built groups wait, in `done`, for the group
 /// around them; a word or string is made once for its number
 /// (`core/abi/tandril.h`) and cloned for the number's other records.
+// A check's fault is returned by a match rather than `?`, whose conversion
+// is a call where this is unoptimised.
+#[allow(clippy::question_mark)]
 pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, String> {
     let mut checker = Checker {
         spans: flat.spans.len(),
@@ -49,8 +52,6 @@ pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, 
             done.push(Some(TokenTree::Group(group)));
             level = parent;
         }
-        // A match rather than `?`, whose conversion is a call where this is
-        // unoptimised.
         if let Err(fault) = checker.check(records, i, level.end) {
             return Err(fault);
         }

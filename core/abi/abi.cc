@@ -245,7 +245,8 @@ void fault_after_encode(const token_stream& input, output_storage& s, tandril_ou
   std::size_t parent_end = 0;
   if (input_names(input, "tandril_fault_bad_size"))
     if (tandril_token* r = nested(s, TANDRIL_GROUP, &parent_end))
-      r->size = static_cast<std::uint32_t>(parent_end - static_cast<std::size_t>(r - s.records.data()));
+      r->size =
+          static_cast<std::uint32_t>(parent_end - static_cast<std::size_t>(r - s.records.data()));
   if (input_names(input, "tandril_fault_largest_size")) {
     s.records[0].kind = TANDRIL_GROUP;
     s.records[0].size = 0xffffffffu;  // one more than it is wraps on a 32-bit host

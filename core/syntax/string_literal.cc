@@ -94,7 +94,9 @@ text_view string_value(text_view quoted, text_arena& texts) {
         int value = 0;
         for (int k = 0; k < 2; ++k) {
           const char h = inner[++i];
-          const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+          const int digit = h >= '0' && h <= '9'   ? h - '0'
+                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                   : -1;
           if (digit < 0) throw internal_error("a made string literal's escape is not hex");
           value = value * 16 + digit;
         }

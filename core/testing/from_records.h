@@ -23,8 +23,7 @@ namespace tandril {
 /// no identifier or literal of the input, a number out of order or not its
 /// first record's token, a kind or suffix of no output.
 inline bool read_output_records(const tandril_token* records, std::size_t count,
-                                const token_stream& input, text_arena& texts,
-                                token_stream& out) {
+                                const token_stream& input, text_arena& texts, token_stream& out) {
   pod_vector<std::size_t> ends;  // of the open groups' records
   pod_vector<std::size_t> made;  // by number: the number's first record
   for (std::size_t i = 0; i < count; ++i) {
@@ -39,7 +38,8 @@ inline bool read_output_records(const tandril_token* records, std::size_t count,
         made.push_back(i);
       } else {
         const tandril_token& first = records[made[r.size]];
-        if (first.kind != r.kind || first.span != r.span || text_view(first.text, first.text_len) != text)
+        if (first.kind != r.kind || first.span != r.span ||
+            text_view(first.text, first.text_len) != text)
           return false;
       }
     }

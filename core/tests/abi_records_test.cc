@@ -32,8 +32,8 @@ enum Roast {
 // What a kind leaves unused holds zero.
 ::testing::AssertionResult unused_fields_zero(const tandril_token& r) {
   const bool group = r.kind == TANDRIL_GROUP, punct = r.kind == TANDRIL_PUNCT;
-  const bool text = r.kind == TANDRIL_WORD || r.kind == TANDRIL_STRING ||
-                    r.kind == TANDRIL_RAW_STRING;
+  const bool text =
+      r.kind == TANDRIL_WORD || r.kind == TANDRIL_STRING || r.kind == TANDRIL_RAW_STRING;
   const bool sized = group || text || r.kind == TANDRIL_INPUT || r.kind == TANDRIL_INTEGER;
   const bool flagged = group || punct || r.kind == TANDRIL_INTEGER;
   if ((!flagged && r.flag != 0) || (!punct && r.ch != 0) || r.unused != 0 ||
@@ -161,7 +161,7 @@ TEST(abi_records, made_tokens_keep_one_number_in_all_their_places) {
       dark_numbers.insert(r.size);
     }
   }
-  EXPECT_EQ(guards, 6u);  // Light, l, pale, medium, Dark, Err
+  EXPECT_EQ(guards, 6u);                // Light, l, pale, medium, Dark, Err
   EXPECT_EQ(guard_numbers.size(), 3u);  // Light's script, Medium()'s and Dark {}'s
   EXPECT_EQ(darks, 6u);
   EXPECT_EQ(dark_numbers.size(), 1u);
