@@ -27,8 +27,10 @@ pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, 
     let mut checker = Checker {
         spans: flat.spans.len(),
         inputs: &flat.inputs,
-        made: Vec::new(),
+        firsts: Vec::new(),
     };
+    // By number: the word or string once made.
+    let mut made: Vec<Option<TokenTree>> = Vec::new();
     let mut done: Vec<Option<TokenTree>> = Vec::new();
     let mut open: Vec<Level> = Vec::new();
     let mut level = Level {
@@ -43,10 +45,10 @@ pub(crate) fn rebuild(records: &[RawToken], flat: &Flat) -> Result<TokenStream, 
             // The output is the outermost level: it ends when its records do.
             let parent = match open.pop() {
                 Some(parent) => parent,
-                None => return Ok(level.trees(records, &mut done, &mut checker.made, flat)),
+                None => return Ok(level.trees(records, &mut done, &checker.firsts, &mut made, flat)),
             };
             let record = &records[level.start - 1];
-            let trees = level.trees(records, &mut done, &mut checker.made, flat);
+            let trees = level.trees(records, &mut done, &checker.firsts, &mut made, flat);
             let mut group = Group::new(delimiter_of(record.flag), trees);
             group.set_span(flat.spans[record.span as usize]);
             done.push(Some(TokenTree::Group(group)));
@@ -86,9 +88,14 @@ impl Level {
         &self,
         records: &[RawToken],
         done: &mut Vec<Option<TokenTree>>,
-        made: &mut [(usize, Option<TokenTree>)],
+        firsts: &[usize],
+        made: &mut Vec<Option<TokenTree>>,
         flat: &Flat,
     ) -> TokenStream {
+        // A number for each one checked so far, which covers the level's.
+        if made.len() < firsts.len() {
+            made.resize(firsts.len(), None);
+        }
         let trees = Trees {
             records,
             at: self.start,
@@ -96,6 +103,7 @@ impl Level {
             left: self.count,
             groups: &mut done[self.groups..],
             next_group: 0,
+            firsts,
             made,
             flat,
         };
@@ -119,7 +127,8 @@ struct Trees<'a> {
     next_group: usize,
     /// By number: the first record of a word or string, and its token once
     /// made, here or in another level.
-    made: &'a mut [(usize, Option<TokenTree>)],
+    firsts: &'a [usize],
+    made: &'a mut [Option<TokenTree>],
     flat: &'a Flat,
 }
 
@@ -148,14 +157,14 @@ impl Iterator for Trees<'_> {
         }
         // A word or string: made from its number's first record, whose text
         // was checked, the first time any record of the number comes.
-        let (first, tree) = &mut self.made[record.size as usize];
-        if let Some(tree) = tree {
+        let number = record.size as usize;
+        if let Some(tree) = &self.made[number] {
             return Some(tree.clone());
         }
-        let first = &self.records[*first];
-        let made = make_token(first, self.flat.spans[first.span as usize]);
-        *tree = Some(made.clone());
-        Some(made)
+        let first = &self.records[self.firsts[number]];
+        let tree = make_token(first, self.flat.spans[first.span as usize]);
+        self.made[number] = Some(tree.clone());
+        Some(tree)
     }
 
     fn size_hint(&self) -> (usize, Option<usize>) {

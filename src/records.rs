@@ -63,8 +63,8 @@ const fn punct_chars() -> [bool; 256] {
 pub(crate) struct Checker<'a> {
     pub(crate) spans: usize,
     pub(crate) inputs: &'a [Option<TokenTree>],
-    /// By number: the record that makes the token, and the token once made.
-    pub(crate) made: Vec<(usize, Option<TokenTree>)>,
+    /// By number: the record that makes the token.
+    pub(crate) firsts: Vec<usize>,
 }
 
 impl Checker<'_> {
@@ -103,14 +103,14 @@ impl Checker<'_> {
     fn check_made(&mut self, records: &[RawToken], i: usize) -> Result<(), String> {
         let record = &records[i];
         let number = record.size as usize;
-        if number < self.made.len() {
-            let first = &records[self.made[number].0];
+        if number < self.firsts.len() {
+            let first = &records[self.firsts[number]];
             if first.kind == record.kind && first.span == record.span {
                 return Ok(());
             }
             return Err(malformed(i, "a number of another token"));
         }
-        if number > self.made.len() {
+        if number > self.firsts.len() {
             return Err(malformed(i, "a number out of order"));
         }
         let fault = match (record.kind, bytes(record)) {
@@ -128,7 +128,7 @@ impl Checker<'_> {
         if let Some(fault) = fault {
             return Err(malformed(i, fault));
         }
-        self.made.push((i, None));
+        self.firsts.push(i);
         Ok(())
     }
 }
