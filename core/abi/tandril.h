@@ -71,7 +71,7 @@ typedef struct tandril_token {
                           integer: its value; word, string, raw string: its number */
   uint32_t span_close; /* group: index of its closing delimiter's span */
   const char* text;    /* identifier or literal text, word or string value: UTF-8, not
-                          terminated; null when `text_len` is 0 */
+                          terminated; may be null when `text_len` is 0 */
   size_t text_len;
 } tandril_token;
 
