@@ -31,9 +31,16 @@ constexpr std::string_view refused_prefix = "tandril: invalid input records: ";
 // The faults a refusal names, as the ABI's documentation of its contract
 // lists them.
 constexpr std::string_view record_faults[] = {
-    "token records missing",         "span index out of range", "unknown token kind",
-    "unknown group delimiter",       "group size out of range", "unknown punctuation spacing",
-    "unknown punctuation character", "token text missing",      "token text is not UTF-8",
+    "token records missing",
+    "span index out of range",
+    "unknown token kind",
+    "unknown group delimiter",
+    "group size out of range",
+    "unknown punctuation spacing",
+    "unknown punctuation character",
+    "token text missing",
+    "token text is not UTF-8",
+    "more token records than an output can name",
 };
 
 // The fields the contract gives a meaning, alike in both records; texts
