@@ -96,16 +96,19 @@ void write_integer(const token& t, tandril_token& r) {
 struct made_table {
   pod_vector<std::uint32_t> slots;  // 1 + a number's first record, or 0
   std::size_t mask = 0;
-  unsigned shift = 0;       // the hash's bits that choose a slot: the top ones
+  unsigned bits = 0;        // log2 of the slots: the hash's top bits choose one
   std::uint32_t count = 0;  // numbers given
 };
 
 // A multiplication, whose top bits differ for texts that lie a few bytes
 // apart, as a script's words do: linear probing then finds a slot at once.
-TANDRIL_ALWAYS_INLINE std::size_t made_slot(const token& t, unsigned shift) {
-  const std::uint64_t key = reinterpret_cast<std::size_t>(t.text.data()) ^
-                            (std::uint64_t{t.sp} << 32) ^ (std::uint64_t{t.text.size()} << 52);
-  return static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> shift);
+// As std::size_t, as the builder's script table hashes: as wide as a pointer
+// on every host rustc runs on.
+TANDRIL_ALWAYS_INLINE std::size_t made_slot(const token& t, unsigned bits) {
+  const std::size_t key = reinterpret_cast<std::size_t>(t.text.data()) ^
+                          (std::size_t{t.sp} * 0x9e3779b1u) ^ (t.text.size() << 20);
+  const auto golden = static_cast<std::size_t>(0x9e3779b97f4a7c15u);  // 2^64 / phi, odd
+  return (key * golden) >> (sizeof(std::size_t) * 8 - bits);
 }
 
 void clear_made(made_table& made, unsigned bits) {
@@ -114,15 +117,15 @@ void clear_made(made_table& made, unsigned bits) {
   std::uint32_t* at = made.slots.append_uninitialized(slots);
   std::memset(at, 0, slots * sizeof *at);
   made.mask = slots - 1;
-  made.shift = 64 - bits;
+  made.bits = bits;
 }
 
 void grow_made(made_table& made, const token* tokens) {
   const pod_vector<std::uint32_t> old = made.slots;
-  clear_made(made, 64 - made.shift + 1);
+  clear_made(made, made.bits + 1);
   for (std::uint32_t first : old) {
     if (first == 0) continue;
-    std::size_t at = made_slot(tokens[first - 1], made.shift);
+    std::size_t at = made_slot(tokens[first - 1], made.bits);
     while (made.slots[at] != 0) at = (at + 1) & made.mask;
     made.slots[at] = first;
   }
@@ -174,7 +177,7 @@ void encode(output_storage& s) {
     }
     // A word or string: its first record's number, or the next number.
     std::uint32_t* const slots = made.slots.data();
-    std::size_t at = made_slot(*t, made.shift);
+    std::size_t at = made_slot(*t, made.bits);
     const tandril_token* first = nullptr;
     for (; slots[at] != 0; at = (at + 1) & made.mask) {
       const token& f = tokens[slots[at] - 1];
