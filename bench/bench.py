@@ -975,9 +975,10 @@ PERF_HZ = 4000
 BASELINE = os.environ.get("BENCH_BASELINE", "")
 STAGES = ["the C++ core", "binding: flatten", "binding: rebuild", "binding: proc_macro client and Rust library",
           "compiler: proc-macro bridge server", "compiler: the rest", "kernel", "other (libc, allocator, loader)"]
-# The binding's modules `rebuild`, `made` and `lexical`; then, for a baseline
-# tree whose binding was one file, the same functions at the crate's root.
-REBUILD_FNS = ("7rebuild", "4made", "7lexical", "tandril..rebuild..Trees",
+# The binding's modules `rebuild`, `records` and `lexical` (and `made` of
+# trees before it went); then, for a baseline tree whose binding was one file,
+# the same functions at the crate's root.
+REBUILD_FNS = ("7rebuild", "7records", "4made", "7lexical", "tandril..rebuild..Trees",
                "10input_copy", "10make_token", "12plain_string", "11find_copied", "11record_text",
                "4Made", "5Level", "5check", "11first_fault", "12delimiter_of", "tandril..Trees")
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "abi/tandril.h"
-#include "testing/expand_copies.h"
+#include "testing/from_records.h"
 #include "testing/to_records.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -65,25 +65,12 @@ int main(int argc, char** argv) {
     tandril_release(&out);
     return 1;
   }
-  pod_vector<tandril_token> records_out;
-  if (!expand_copies(out.tokens, out.token_count, records_out)) {
-    std::printf("malformed copy record\n");
+  token_stream result;
+  text_arena texts;  // the output's texts outlive its release
+  if (!read_output_records(out.tokens, out.token_count, lexed.tokens, texts, result)) {
+    std::printf("malformed output record\n");
     tandril_release(&out);
     return 1;
-  }
-  token_stream result;
-  result.resize(records_out.size());
-  text_arena texts;  // the output's texts outlive its release
-  for (std::size_t i = 0; i < records_out.size(); ++i) {
-    const tandril_token& r = records_out[i];
-    token& k = result[i];
-    k.kind = static_cast<token_kind>(r.kind);
-    if (k.kind == token_kind::group) k.delim = static_cast<delimiter>(r.flag);
-    if (k.kind == token_kind::punct) k.spacing = static_cast<spacing>(r.flag);
-    k.ch = static_cast<char>(r.ch);
-    k.sp = r.span;
-    k.size = r.size;
-    if (r.text) k.text = texts.copy(std::string_view(r.text, r.text_len));
   }
   tandril_release(&out);
   t = clock_type::now();

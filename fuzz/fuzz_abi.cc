@@ -17,7 +17,7 @@
 #include "abi_code.h"
 #include "fuzz_check.h"
 #include "syntax/utf8.h"
-#include "testing/expand_copies.h"
+#include "testing/from_records.h"
 #include "testing/to_records.h"
 #include "tests/expand_outcome.h"
 #include "token_code.h"
@@ -31,9 +31,16 @@ constexpr std::string_view refused_prefix = "tandril: invalid input records: ";
 // The faults a refusal names, as the ABI's documentation of its contract
 // lists them.
 constexpr std::string_view record_faults[] = {
-    "token records missing",         "span index out of range", "unknown token kind",
-    "unknown group delimiter",       "group size out of range", "unknown punctuation spacing",
-    "unknown punctuation character", "token text missing",      "token text is not UTF-8",
+    "token records missing",
+    "span index out of range",
+    "unknown token kind",
+    "unknown group delimiter",
+    "group size out of range",
+    "unknown punctuation spacing",
+    "unknown punctuation character",
+    "token text missing",
+    "token text is not UTF-8",
+    "more token records than an output can name",
 };
 
 // The fields the contract gives a meaning, alike in both records; texts
@@ -103,7 +110,8 @@ struct abi_call {
 
 // The ABI's answer to `input` against the core's, called directly: the same
 // abort message (whole: a name in it may hold a NUL, where what() stops), or
-// the records of the same tokens, each copied group sent as one copy record.
+// records that read back as the same tokens, each input copy naming the very
+// input token that the core copied there.
 void check_same_as_direct(const token_stream& input, const abi_call& c, std::size_t span_limit) {
   const test::expand_outcome direct = test::expand_catching(input);
   if (direct.aborted) {
@@ -115,18 +123,18 @@ void check_same_as_direct(const token_stream& input, const abi_call& c, std::siz
   }
   if (c.status != TANDRIL_OK) fuzz::violated("the ABI failed where the core expanded", c.message);
   const token_stream& tokens = direct.output.tokens;
-  pod_vector<tandril_token> expanded;
-  if (!expand_copies(c.out.tokens, c.out.token_count, expanded))
-    fuzz::violated("the ABI wrote a malformed copy record");
-  if (expanded.size() != tokens.size()) fuzz::violated("the ABI changed the token count");
-  for (std::size_t i = 0; i < tokens.size(); ++i)
-    if (!same_fields(expanded[i], to_record(tokens[i])))
+  text_arena texts;
+  token_stream read;
+  if (!read_output_records(c.out.tokens, c.out.token_count, input, texts, read))
+    fuzz::violated("the ABI wrote a record of no output form");
+  if (read.size() != tokens.size()) fuzz::violated("the ABI changed the token count");
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!same_fields(to_record(read[i]), to_record(tokens[i])))
       fuzz::violated("the ABI changed an output token", std::to_string(i));
-  std::size_t copies = 0;
-  for (std::size_t i = 0; i < c.out.token_count; ++i)
-    copies += c.out.tokens[i].kind == TANDRIL_COPY;
-  if (copies != direct.output.copies.size())
-    fuzz::violated("the ABI did not send each repeated group as one copy record");
+    const tandril_token& r = c.out.tokens[i];
+    if (r.kind == TANDRIL_INPUT && input[r.size].text.data() != tokens[i].text.data())
+      fuzz::violated("an input copy names another input token", std::to_string(i));
+  }
   fuzz::check_expansion(input, tokens, span_limit);
 }
 
@@ -213,7 +221,7 @@ std::string_view break_record(std::vector<tandril_token>& records, const token_s
         r.span_close = span_count + byte;
         return "span index out of range";
       case breakage::kind:
-        r.kind = static_cast<std::uint8_t>(TANDRIL_COPY + byte % (256 - TANDRIL_COPY));
+        r.kind = static_cast<std::uint8_t>(TANDRIL_INPUT + byte % (256 - TANDRIL_INPUT));
         return "unknown token kind";
       case breakage::delimiter:
         if (!group) continue;

@@ -1,40 +1,12 @@
-//! The Rust side of `core/abi/tandril.h`: its codes, its two records, the
-//! extern block, and the core's output owned until it is released.
+//! The Rust side of `core/abi/tandril.h`'s call: the output record, the
+//! extern block, and the core's output owned until it is released (the
+//! token records are `records.rs`).
 
+use crate::records::RawToken;
 use std::marker::PhantomData;
 use std::os::raw::{c_int, c_void};
 
-pub(crate) const KIND_GROUP: u8 = 0;
-pub(crate) const KIND_IDENT: u8 = 1;
-pub(crate) const KIND_PUNCT: u8 = 2;
-pub(crate) const KIND_LITERAL: u8 = 3;
-/// The copy record, which `core/abi/tandril.h` explains.
-pub(crate) const KIND_COPY: u8 = 4;
-pub(crate) const DELIM_PARENTHESIS: u8 = 0;
-pub(crate) const DELIM_BRACE: u8 = 1;
-pub(crate) const DELIM_BRACKET: u8 = 2;
-pub(crate) const DELIM_NONE: u8 = 3;
-pub(crate) const SPACING_ALONE: u8 = 0;
-pub(crate) const SPACING_JOINT: u8 = 1;
 const STATUS_OK: c_int = 0;
-
-/// One token record, as `core/abi/tandril.h` lays it out (and asserts there).
-#[repr(C)]
-#[derive(Clone, Copy)]
-pub(crate) struct RawToken {
-    pub(crate) kind: u8,
-    pub(crate) flag: u8,
-    pub(crate) ch: u8,
-    pub(crate) copied: u8,
-    pub(crate) span: u32,
-    pub(crate) size: u32,
-    pub(crate) span_close: u32,
-    pub(crate) text: *const u8,
-    pub(crate) text_len: usize,
-}
-
-// Four bytes, three 32-bit words, a pointer and a size: the header's layout.
-const _: () = assert!(std::mem::size_of::<RawToken>() == 16 + 2 * std::mem::size_of::<usize>());
 
 /// What an expansion gives back, as `core/abi/tandril.h` lays it out (and
 /// asserts there).
@@ -57,7 +29,7 @@ extern "C" {
 
 /// The core's answer to one expansion, released when dropped: on every way
 /// out, a panic's unwinding included. It borrows the input records, whose
-/// texts its records may point at, so it cannot outlive them.
+/// texts the core reads, so it cannot outlive them.
 pub(crate) struct Output<'input> {
     raw: RawOutput,
     ok: bool,

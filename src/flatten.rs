@@ -1,7 +1,7 @@
 //! Flatten: the derive input as token records, with its span table and the
 //! identifiers and literals kept for the output's copies of them.
 
-use crate::abi::{
+use crate::records::{
     RawToken, DELIM_BRACE, DELIM_BRACKET, DELIM_NONE, DELIM_PARENTHESIS, KIND_GROUP, KIND_IDENT, KIND_LITERAL,
     KIND_PUNCT, SPACING_ALONE, SPACING_JOINT,
 };
@@ -13,10 +13,11 @@ use proc_macro::{Delimiter, Spacing, Span, TokenStream, TokenTree};
 pub(crate) struct Flat {
     pub(crate) records: Vec<RawToken>,
     /// By span index.
-    pub(crate) spans: Vec<Place>,
+    pub(crate) spans: Vec<Span>,
+    /// By record index: the input's identifiers and literals, which the
+    /// core's copy records name (`core/abi/tandril.h`).
+    pub(crate) inputs: Vec<Option<TokenTree>>,
     text: TextBuffer,
-    /// The address of the texts in `text`, once they are complete.
-    pub(crate) text_at: usize,
 }
 
 impl Flat {
@@ -27,19 +28,6 @@ impl Flat {
             Err(_) => Err("tandril: the input is too large".to_string()),
         }
     }
-}
-
-/// A span of the input, and the identifier or literal of the input with it.
-pub(crate) struct Place {
-    pub(crate) span: Span,
-    pub(crate) kept: Option<Kept>,
-}
-
-/// An input token, and where its text lies in `Flat::text`.
-pub(crate) struct Kept {
-    pub(crate) tree: TokenTree,
-    pub(crate) at: usize,
-    pub(crate) len: usize,
 }
 
 /// Flattens the input pre-order with an explicit stack: the nesting depth of
@@ -56,16 +44,13 @@ pub(crate) fn flatten(input: TokenStream) -> Flat {
     let mut flat = Flat {
         records: Vec::new(),
         spans: Vec::new(),
+        inputs: Vec::new(),
         text: TextBuffer {
             bytes: Vec::new(),
             len: 0,
         },
-        text_at: 0,
     };
-    flat.spans.push(Place {
-        span: Span::call_site(),
-        kept: None,
-    });
+    flat.spans.push(Span::call_site());
     let mut span = 1;
     // `trees` are the current group's (record `group_at`) or, with `outer`
     // empty, the input's; `outer` holds the trees still to walk around them.
@@ -89,7 +74,7 @@ pub(crate) fn flatten(input: TokenStream) -> Flat {
             kind: KIND_PUNCT,
             flag: 0,
             ch: 0,
-            copied: 0,
+            unused: 0,
             span: span as u32,
             size: 0,
             span_close: 0,
@@ -116,10 +101,7 @@ pub(crate) fn flatten(input: TokenStream) -> Flat {
                     Delimiter::Bracket => DELIM_BRACKET,
                     Delimiter::None => DELIM_NONE,
                 };
-                flat.spans.push(Place {
-                    span: group.span(),
-                    kept: None,
-                });
+                flat.spans.push(group.span());
                 // Where a fault at the end of the group's contents points.
                 record.span_close = span as u32;
                 span += 1;
@@ -140,20 +122,12 @@ pub(crate) fn flatten(input: TokenStream) -> Flat {
             }
         };
         record.text_len = flat.text.len - at;
-        let mut kept = None;
-        if let Some(tree) = text_tree {
-            kept = Some(Kept {
-                tree,
-                at,
-                len: record.text_len,
-            });
-        }
-        flat.spans.push(Place { span: span_of, kept });
+        flat.spans.push(span_of);
+        flat.inputs.push(text_tree);
         flat.records.push(record);
     }
     // The buffer is complete and moves no more: point the records into it.
     let base = flat.text.bytes.as_ptr();
-    flat.text_at = base as usize;
     // Indexing a slice costs no call, where an iterator's `next` does.
     let records = flat.records.as_mut_slice();
     let mut at = 0;

@@ -9,8 +9,8 @@ extern crate proc_macro;
 mod abi;
 mod flatten;
 mod lexical;
-mod made;
 mod rebuild;
+mod records;
 
 use proc_macro::TokenStream;
 
@@ -156,6 +156,11 @@ use proc_macro::TokenStream;
 /// | `#[tandril(alias =)]` | `... Error("unexpected end of input, expected literal token")` |
 /// | `#[tandril(other = "x")]`, `#[tandril(a::"x")]` | ``... Error("expected `,`")`` |
 ///
+/// Where panics abort (`-C panic=abort` in `RUSTFLAGS`, which cargo passes
+/// to proc-macros too when no `--target` is given), a panic would kill the
+/// compiler without a message: the derive then reports the same message as
+/// `error: MESSAGE`, a `compile_error!` at the derive.
+///
 /// ```compile_fail
 /// # use tandril::Tandril;
 /// #[derive(Tandril)]
@@ -172,8 +177,36 @@ use proc_macro::TokenStream;
 pub fn tandril(input: TokenStream) -> TokenStream {
     match expand(input) {
         Ok(output) => output,
-        Err(message) => panic!("{}", message),
+        Err(message) => misuse(message),
     }
+}
+
+/// The derive's failure: a panic, which the compiler reports with its
+/// message.
+#[cfg(not(panic = "abort"))]
+fn misuse(message: String) -> TokenStream {
+    panic!("{}", message)
+}
+
+/// Where panics abort, a panic would kill the compiler without a word: the
+/// message is reported as `::core::compile_error!("...")` at the derive.
+#[cfg(panic = "abort")]
+fn misuse(message: String) -> TokenStream {
+    use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenTree};
+    let span = Span::call_site();
+    let mut message = Literal::string(&message);
+    message.set_span(span);
+    let trees = [
+        TokenTree::Punct(Punct::new(':', Spacing::Joint)),
+        TokenTree::Punct(Punct::new(':', Spacing::Alone)),
+        TokenTree::Ident(Ident::new("core", span)),
+        TokenTree::Punct(Punct::new(':', Spacing::Joint)),
+        TokenTree::Punct(Punct::new(':', Spacing::Alone)),
+        TokenTree::Ident(Ident::new("compile_error", span)),
+        TokenTree::Punct(Punct::new('!', Spacing::Alone)),
+        TokenTree::Group(Group::new(Delimiter::Brace, TokenTree::Literal(message).into())),
+    ];
+    trees.into_iter().collect()
 }
 
 fn expand(input: TokenStream) -> Result<TokenStream, String> {

@@ -9,6 +9,9 @@ enum Token {
     Plain,
     r#type,
     Größe,
+    // Its default string is written `"क\u{94d}ष"`: the virama is a mark
+    // that `Literal::string` escapes; the value is the identifier's text.
+    क्ष,
     /// Documented, renamed and aliased: none of it reaches the display.
     #[tandril(name = "renamed", alias = "other")]
     Renamed,
@@ -23,6 +26,7 @@ fn displays_every_variant_by_its_identifier() {
         (Token::Plain, "Plain"),
         (Token::r#type, "r#type"),
         (Token::Größe, "Größe"),
+        (Token::क्ष, "क्ष"),
         (Token::Renamed, "Renamed"),
         (Token::Empty(), "Empty"),
         (Token::Braced {}, "Braced"),

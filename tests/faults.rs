@@ -36,66 +36,59 @@ fn core_faults_become_derive_failures_with_messages() {
             "tandril: out of memory while expanding the derive",
         ),
         ("tandril_fault_unknown", "tandril: internal error"),
-        (
-            "tandril_fault_bad_span",
-            "tandril: the core returned a malformed token record 0: span index out of range",
-        ),
-        (
-            "tandril_fault_bad_size",
-            "tandril: the core returned a malformed token record 0: group size out of range",
-        ),
+        // Records the binding must refuse, each the first of its kind in a
+        // group in a group, and named by its index.
+        ("tandril_fault_bad_span", "record 21: span index out of range"),
+        // A nested group one record longer than the group around it.
+        ("tandril_fault_bad_size", "record 47: group size out of range"),
         (
             "tandril_fault_largest_size",
             "tandril: the core returned a malformed token record 0: group size out of range",
         ),
-        ("tandril_fault_bad_utf8", "identifier text missing or not UTF-8"),
-        // Texts that the compiler's constructors would panic on, or that its
-        // lexer would report against the user's crate: the first identifier
-        // (`impl`) or the first literal (the value in the first `FromStr` arm).
+        // Texts that the compiler's constructors would panic on.
+        ("tandril_fault_word_utf8", "record 21: word is not an ASCII identifier"),
+        ("tandril_fault_word_digit", "record 21: word is not an ASCII identifier"),
+        ("tandril_fault_word_raw", "record 21: word is not an ASCII identifier"),
+        ("tandril_fault_word_empty", "record 21: word is not an ASCII identifier"),
         (
-            "tandril_fault_ident_digit",
-            "record 0: identifier text is not an identifier",
+            "tandril_fault_word_unicode",
+            "record 21: word is not an ASCII identifier",
         ),
         (
-            "tandril_fault_ident_raw_self",
-            "record 0: raw identifier of a name that cannot be raw",
+            "tandril_fault_string_utf8",
+            "record 48: string value missing or not UTF-8",
         ),
         (
-            "tandril_fault_open_string",
-            "record 48: literal text is not one whole literal",
+            "tandril_fault_raw_quote",
+            "record 166: raw string value missing, not UTF-8, or holding a quote or carriage return",
         ),
         (
-            "tandril_fault_open_char",
-            "record 48: literal text is not one whole literal",
+            "tandril_fault_raw_return",
+            "record 166: raw string value missing, not UTF-8, or holding a quote or carriage return",
+        ),
+        ("tandril_fault_integer_suffix", "record 179: unknown integer suffix"),
+        (
+            "tandril_fault_input_past_end",
+            "record 61: copy of no identifier or literal of the input",
         ),
         (
-            "tandril_fault_open_raw_string",
-            "record 48: literal text is not one whole literal",
+            "tandril_fault_input_punct",
+            "record 61: copy of no identifier or literal of the input",
         ),
-        (
-            "tandril_fault_bad_prefix",
-            "record 48: literal text is not one whole literal",
-        ),
-        (
-            "tandril_fault_bad_suffix",
-            "record 48: literal text is not one whole literal",
-        ),
-        // A copy record must repeat a group that has ended and is marked.
-        ("tandril_fault_copy_ahead", "copy of no finished group marked as copied"),
-        (
-            "tandril_fault_copy_unmarked",
-            "copy of no finished group marked as copied",
-        ),
+        ("tandril_fault_unknown_kind", "record 21: unknown token kind"),
+        // A word or string is its number's first record's token.
+        ("tandril_fault_number_ahead", "record 21: a number out of order"),
+        ("tandril_fault_number_of_a_word", "record 48: a number of another token"),
         (
             "tandril_fault_null_tokens",
             "tandril: the core returned a malformed output: token records missing",
         ),
         // Two faults: the first record at fault is named, whatever the order
-        // in which the binding meets them (the copy stands in a group, the
-        // bad text in the first record, outside every group).
+        // in which the binding makes their tokens (the nested word's group
+        // is built before the string around it is made).
         (
-            "tandril_fault_copy_ahead, tandril_fault_bad_utf8",
-            "malformed token record 0: identifier text missing or not UTF-8",
+            "tandril_fault_bad_span, tandril_fault_string_utf8",
+            "record 21: span index out of range",
         ),
     ];
     for (fault, message) in cases {

@@ -25,6 +25,8 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
   // which an empty table does not hold: refused as any span out of it is,
   // records or none.
   if (span_count == 0) refuse("span index out of range");
+  // An output names an input token by 1 + its index in 32 bits (token.h).
+  if (count >= 0xffffffffu) refuse("more token records than an output can name");
   token_stream ts;
   token* const tokens = ts.append_uninitialized(count);
   if (count != 0) std::memcpy(static_cast<void*>(tokens), records, count * sizeof(token));
@@ -64,7 +66,10 @@ token_stream decode_records(const tandril_token* records, std::size_t count,
         if (!is_valid_utf8(t.text)) refuse("token text is not UTF-8");
         t.spacing = spacing::alone;
         t.ch = 0;
-        break;
+        t.delim = delimiter::none;
+        t.size = static_cast<std::uint32_t>(i + 1);
+        t.close = call_site;
+        continue;
       default:
         refuse("unknown token kind");
     }

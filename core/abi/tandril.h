@@ -11,20 +11,37 @@
 extern "C" {
 #endif
 
-/* TANDRIL_COPY appears in output records only: one record for a copy of a
- * whole group written before it. The host builds that group once and sends
- * it again as a clone, so its trees cross the bridge once. The derive writes
- * one group twice, its value list, and the compiler takes a list of 30,000
- * literals written twice in 0.12 s when the second is a clone, 0.14 s when
- * it is built anew (bench/README.md, "What the bridge does with a copy").
- * This is the one place that explains the copy record; the core's
- * `tree_copy` and `builder::copy_written` and the binding point here. */
+/* The records' kinds. Input records are groups, punctuation, identifiers and
+ * literals, each identifier and literal with its text as the compiler writes
+ * it. Output records speak a closed language that says what each token is,
+ * so that the host makes it with the matching constructor of its own and
+ * never lexes a text:
+ *   TANDRIL_GROUP       a group, followed by the `size` records it holds;
+ *   TANDRIL_PUNCT       one punctuation character `ch`, `flag` its spacing;
+ *   TANDRIL_INPUT       a copy of the input's identifier or literal at record
+ *                       index `size`: the host sends that very token again,
+ *                       with its span, text and kind;
+ *   TANDRIL_WORD        an identifier the core makes, `text`: ASCII, never raw;
+ *   TANDRIL_STRING      a string literal whose value is `text`, any UTF-8;
+ *   TANDRIL_INTEGER     an integer literal of value `size`, `flag` its
+ *                       suffix (enum tandril_suffix);
+ *   TANDRIL_RAW_STRING  a raw string literal `r"..."` whose value is `text`,
+ *                       which holds no `"` and no carriage return.
+ * The core makes no other token; this is the one place that lists them.
+ * A word, string or raw string also has a number, `size`: the numbers count
+ * up from 0 in record order, and every record of a number is the same token
+ * (kind, text and span) as the number's first record, which the host may
+ * therefore make once and clone for the others. */
 enum tandril_kind {
   TANDRIL_GROUP = 0,
-  TANDRIL_IDENT = 1,
+  TANDRIL_IDENT = 1, /* input only */
   TANDRIL_PUNCT = 2,
-  TANDRIL_LITERAL = 3,
-  TANDRIL_COPY = 4
+  TANDRIL_LITERAL = 3, /* input only */
+  TANDRIL_INPUT = 4,   /* output only, as are the kinds after it */
+  TANDRIL_WORD = 5,
+  TANDRIL_STRING = 6,
+  TANDRIL_INTEGER = 7,
+  TANDRIL_RAW_STRING = 8
 };
 enum tandril_delimiter {
   TANDRIL_PARENTHESIS = 0,
@@ -33,37 +50,31 @@ enum tandril_delimiter {
   TANDRIL_NONE = 3
 };
 enum tandril_spacing { TANDRIL_ALONE = 0, TANDRIL_JOINT = 1 };
+enum tandril_suffix { TANDRIL_UNSUFFIXED = 0, TANDRIL_USIZE = 1 };
 
 /* One token tree record. A group is followed by the `size` records it holds,
- * at every depth. An output record of kind TANDRIL_COPY stands for the whole
- * group at record index `size`, which ended before it and is marked `copied`;
- * it counts as one record in the sizes of the groups around it. A group's `span` covers the whole
- * group; `span_close` is its closing delimiter, where faults at the end of its contents point.
- * Output records set it too, but a group rebuilt from them takes `span` alone. */
-typedef struct tandril_token {
-  uint8_t kind;        /* enum tandril_kind */
-  uint8_t flag;        /* group: enum tandril_delimiter; punctuation: enum tandril_spacing */
-  uint8_t ch;          /* punctuation: the ASCII character */
-  uint8_t copied;      /* output group: 1 when a later TANDRIL_COPY record repeats it */
-  uint32_t span;       /* index into the caller's span table; 0 is the call site */
-  uint32_t size;       /* group: number of records it holds; copy: index of the group */
-  uint32_t span_close; /* group: index of its closing delimiter's span */
-  const char* text;    /* identifier or literal text, UTF-8, not terminated; see below */
-  size_t text_len;
-} tandril_token;
-
-/* An output record's `text` is the very pointer of the text it was made
- * from: a copy of an input token keeps the input record's pointer, and every
- * token the core writes from one of its own texts (a keyword of a generator's
- * script, the text of a default literal) keeps that text's pointer, however
- * often it is written. The host may therefore know a token it has made
- * before by its text's address and length, as the binding's table of made
- * tokens does; a text that stays valid until tandril_release is never
- * another's, so a match is always right, and a copy that kept no pointer
- * would only be made again.
+ * at every depth. A group's `span` covers the whole group; `span_close` is
+ * its closing delimiter, where faults at the end of its contents point.
+ * Output records set it too, but a group rebuilt from them takes `span`
+ * alone. The fields that a record's kind does not use are zero.
  *
  * The layout both sides rely on (src/abi.rs declares the same record): four
  * bytes, three 32-bit words, a pointer and a size, with no padding. */
+typedef struct tandril_token {
+  uint8_t kind;        /* enum tandril_kind */
+  uint8_t flag;        /* group: enum tandril_delimiter; punctuation: enum tandril_spacing;
+                          integer: enum tandril_suffix */
+  uint8_t ch;          /* punctuation: the ASCII character */
+  uint8_t unused;      /* always 0 */
+  uint32_t span;       /* index into the caller's span table; 0 is the call site */
+  uint32_t size;       /* group: records it holds; input copy: the input record's index;
+                          integer: its value; word, string, raw string: its number */
+  uint32_t span_close; /* group: index of its closing delimiter's span */
+  const char* text;    /* identifier or literal text, word or string value: UTF-8, not
+                          terminated; may be null when `text_len` is 0 */
+  size_t text_len;
+} tandril_token;
+
 #ifdef __cplusplus
 #define TANDRIL_STATIC_ASSERT(cond, why) static_assert(cond, why)
 #else
@@ -107,8 +118,8 @@ enum tandril_status { TANDRIL_OK = 0, TANDRIL_FAILED = 1 };
 /* Expands one derive input of `count` records whose spans are below
  * `span_count`. Returns TANDRIL_OK with the output tokens, or TANDRIL_FAILED
  * with a message. Either way `out` must be released. Never throws. The
- * input's texts are not copied: output records may point at them, so they
- * must stay valid until tandril_release. */
+ * input's texts are read during the call only; the output's texts are the
+ * core's, valid until tandril_release. */
 /* `span_count` is at least 1, for no records too: index 0, the call site, is
  * in every table. An empty table is refused. */
 int tandril_expand(const tandril_token* tokens, size_t count, uint32_t span_count,

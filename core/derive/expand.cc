@@ -29,7 +29,6 @@ expansion expand(const token_stream& input) {
   const std::size_t value_list = write_from_str_impl(b, model, out.texts);
   write_display_impl(b, model);
   write_listing_impl(b, model, value_list);
-  out.copies = b.take_copies();
   return out;
 }
 

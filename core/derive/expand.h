@@ -12,11 +12,11 @@
 namespace tandril {
 
 /// What one expansion returns: the output tokens, and the texts it made for
-/// them. Tokens copied from the input still point into the input's texts.
+/// them. Tokens copied from the input still point into the input's texts, and
+/// know their index in it (token.h).
 struct expansion {
   text_arena texts;
   token_stream tokens;
-  pod_vector<tree_copy> copies;  // trees of `tokens` sent as TANDRIL_COPY records (tandril.h)
 };
 
 /// Expands one derive input. Returns the output stream (the three items, or

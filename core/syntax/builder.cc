@@ -212,7 +212,6 @@ builder& builder::copy(const token_stream& src, std::size_t i) {
 
 builder& builder::copy_written(std::size_t at) {
   if (at >= out_.size() || tree_end(out_, at) > out_.size()) fault("repeat of no whole tree");
-  copies_.push_back({at, out_.size()});
   return copy(out_, at);  // insert copies a range of its own vector first
 }
 

@@ -22,7 +22,8 @@ class builder {
   builder(const builder&) = delete;
   builder& operator=(const builder&) = delete;
 
-  /// An identifier; `r#name` makes a raw one. `text` must outlive the stream.
+  /// An identifier of ASCII letters, digits and `_`, never raw: what the ABI
+  /// sends as a word (tandril.h). `text` must outlive the stream.
   builder& ident(text_view text, span sp = call_site);
   /// A punctuation form: `::`, `=>`, `->`, or one character of `&*!.,;:=<>#|`.
   builder& punct(text_view form, span sp = call_site);
@@ -46,7 +47,9 @@ class builder {
   builder& tokens(const char* script, std::initializer_list<const token*> holes);
   // Without holes: one call of one argument at each of the many call sites.
   builder& tokens(const char* script) { return tokens(script, {}); }
-  /// A literal token from its source text, which must outlive the stream.
+  /// A literal token from its source text, which must outlive the stream:
+  /// `"..."` with `quote_string`'s escapes, `r"..."`, or digits with no
+  /// suffix or `usize`, the literals the ABI sends (tandril.h).
   builder& literal(text_view text, span sp = call_site);
   /// The string-literal constructor: a string literal whose value is `value`.
   builder& string_literal(text_view value, span sp = call_site);
@@ -60,8 +63,7 @@ class builder {
     return *this;
   }
   /// A copy of the tree at index `at` of this builder's own output, which is
-  /// closed, noted in `take_copies()`: the ABI sends it as a TANDRIL_COPY record
-  /// (tandril.h).
+  /// closed.
   builder& copy_written(std::size_t at);
   /// A copy of every tree of `r`, flat, spans kept.
   builder& insert(token_range r);
@@ -71,11 +73,6 @@ class builder {
   builder& reserve(std::size_t more);
   /// How many tokens the output holds: the index of the next tree.
   std::size_t size() const { return out_.size(); }
-  /// The trees written by `copy_written`, in output order, handed over.
-  // A cast, as std::move needs <utility> (2,900 lines, past the unit's
-  // budget); a copy would compile the list's copy, 18 M more of the compiler's
-  // 1,200 M instructions for the unit.
-  pod_vector<tree_copy> take_copies() { return static_cast<pod_vector<tree_copy>&&>(copies_); }
 
  private:
   token& push(token_kind kind, span sp);
@@ -118,7 +115,6 @@ class builder {
   token_stream& out_;
   text_arena& texts_;
   pod_vector<std::size_t> open_;
-  pod_vector<tree_copy> copies_;
   kept_script scripts_[script_slots];
   std::size_t scripts_kept_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "syntax/errors.h"
 #include "syntax/size_math.h"
 
 namespace tandril {
@@ -128,6 +129,57 @@ const char* read_escape(const char* p, const char* end, char*& out) {
 text_view quote_string(text_view value, text_arena& texts) {
   char* at = texts.room(add_sizes(multiply_sizes(4, value.size()), 2));
   return texts.keep(at, write_quoted(value, at));
+}
+
+text_view string_value(text_view quoted, text_arena& texts) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+    throw internal_error("a made string literal without its quotes");
+  const text_view inner = quoted.substr(1, quoted.size() - 2);
+  if (inner.find('\\') == text_view::npos) return inner;
+  char* const at = texts.room(inner.size());
+  char* out = at;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] != '\\') {
+      *out++ = inner[i];
+      continue;
+    }
+    const char e = i + 1 < inner.size() ? inner[++i] : '\0';
+    switch (e) {
+      case '"':
+      case '\\':
+        *out++ = e;
+        break;
+      case 'n':
+        *out++ = '\n';
+        break;
+      case 'r':
+        *out++ = '\r';
+        break;
+      case 't':
+        *out++ = '\t';
+        break;
+      case '0':
+        *out++ = '\0';
+        break;
+      case 'x': {
+        if (i + 2 >= inner.size()) throw internal_error("a made string literal's escape cut short");
+        int value = 0;
+        for (int k = 0; k < 2; ++k) {
+          const char h = inner[++i];
+          const int digit = h >= '0' && h <= '9'   ? h - '0'
+                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                                   : -1;
+          if (digit < 0) throw internal_error("a made string literal's escape is not hex");
+          value = value * 16 + digit;
+        }
+        *out++ = static_cast<char>(value);
+        break;
+      }
+      default:
+        throw internal_error("a made string literal's escape is not quote_string's");
+    }
+  }
+  return texts.keep(at, out);
 }
 
 bool is_string_literal(text_view text) {

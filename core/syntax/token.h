@@ -35,23 +35,25 @@ struct token {
   tandril::spacing spacing = tandril::spacing::alone;  // punctuation only
   char ch = 0;                                         // punctuation only: one ASCII character
   span sp = call_site;
-  std::uint32_t size = 0;  // groups only: how many tokens the group holds, at every depth
+  // Groups: how many tokens the group holds, at every depth. Identifiers and
+  // literals of the input: 1 + their index in it, which every copy of them
+  // keeps (`input_index`); 0 for one the core made.
+  std::uint32_t size = 0;
   span close = call_site;  // groups only: the closing delimiter (`sp` is the whole group)
   text_view text;          // identifiers (raw ones keep `r#`) and literals, as written
 
   bool is_group(delimiter d) const { return kind == token_kind::group && delim == d; }
   bool is_punct(char c) const { return kind == token_kind::punct && ch == c; }
   bool is_ident(text_view t) const { return kind == token_kind::ident && text == t; }
+  /// Whether this identifier or literal is the input's, or a copy of it:
+  /// the ABI then sends its index, and the host its own token.
+  bool is_input_copy() const {
+    return (kind == token_kind::ident || kind == token_kind::literal) && size != 0;
+  }
+  std::uint32_t input_index() const { return size - 1; }
 };
 
 using token_stream = pod_vector<token>;
-
-/// The tree at `to` is a copy of the earlier, whole tree at `from`, in one
-/// stream: what the ABI sends as a TANDRIL_COPY record (tandril.h).
-struct tree_copy {
-  std::size_t from = 0;
-  std::size_t to = 0;
-};
 
 /// Every character a punctuation token can hold: Rust's operator characters
 /// and the apostrophe of a lifetime. The one spelling of the set in the core.

@@ -40,21 +40,26 @@ int main(void) {
 
   CHECK(tandril_expand(input, 4, 5, &out) == TANDRIL_OK);
   CHECK(out.token_count > 0 && out.tokens != NULL);
-  /* The value list of variants() is sent as one copy of the list that
-   * from_str wrote: an earlier bracket group, marked, that ended before it. */
+  /* The output speaks its own language: copies of the input's identifiers by
+   * index (`E` and `A`), words, strings such as "A", integers such as 1usize,
+   * and never a text to lex. */
   {
-    size_t i, copies = 0;
+    size_t i, copies_of_e = 0, copies_of_a = 0, strings_a = 0, ones = 0;
     for (i = 0; i < out.token_count; i++) {
       const tandril_token* r = &out.tokens[i];
-      const tandril_token* from;
-      if (r->kind != TANDRIL_COPY) continue;
-      copies++;
-      CHECK(r->size < i);
-      from = &out.tokens[r->size];
-      CHECK(from->kind == TANDRIL_GROUP && from->flag == TANDRIL_BRACKET && from->copied == 1);
-      CHECK(r->size + 1 + from->size <= i);
+      CHECK(r->kind != TANDRIL_IDENT && r->kind != TANDRIL_LITERAL);
+      if (r->kind == TANDRIL_INPUT) {
+        CHECK(r->size == 1 || r->size == 3);
+        CHECK(r->text == NULL && r->text_len == 0);
+        if (r->size == 1) copies_of_e++;
+        if (r->size == 3) copies_of_a++;
+      }
+      if (r->kind == TANDRIL_STRING && r->text_len == 1 && r->text[0] == 'A') strings_a++;
+      if (r->kind == TANDRIL_INTEGER && r->size == 1 && r->flag == TANDRIL_USIZE) ones++;
     }
-    CHECK(copies == 1);
+    CHECK(copies_of_e > 0 && copies_of_a > 0);
+    CHECK(strings_a > 0);
+    CHECK(ones == 2); /* variants() and descriptions(): one of each */
   }
   tandril_release(&out);
   CHECK(out.tokens == NULL && out.owner == NULL);
@@ -88,7 +93,7 @@ int main(void) {
     eq[2].span_close = 6;
     CHECK(tandril_expand(eq, 5, 7, &out) == TANDRIL_OK);
     for (i = 0; i < out.token_count; i++)
-      if (out.tokens[i].kind == TANDRIL_LITERAL && out.tokens[i].span == 6) at_close++;
+      if (out.tokens[i].kind == TANDRIL_STRING && out.tokens[i].span == 6) at_close++;
     CHECK(at_close == 1);
     tandril_release(&out);
   }

@@ -16,7 +16,7 @@
 #include "syntax/builder.h"
 #include "syntax/size_math.h"
 #include "test_util.h"
-#include "testing/expand_copies.h"
+#include "testing/from_records.h"
 #include "testing/to_records.h"
 #include "text/lexer.h"
 #include "text/printer.h"
@@ -62,9 +62,10 @@ void check_large(const token_stream& input, std::size_t span_count, ends expecte
   EXPECT_EQ(
       tandril_expand(records.data(), records.size(), static_cast<std::uint32_t>(span_count), &abi),
       TANDRIL_OK);
-  pod_vector<tandril_token> expanded;
-  EXPECT_TRUE(expand_copies(abi.tokens, abi.token_count, expanded));
-  EXPECT_EQ(expanded.size(), out.size());
+  text_arena texts;
+  token_stream read;
+  EXPECT_TRUE(read_output_records(abi.tokens, abi.token_count, input, texts, read));
+  EXPECT_EQ(read.size(), out.size());
   tandril_release(&abi);
 }
 

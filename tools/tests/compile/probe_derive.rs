@@ -10,8 +10,8 @@ mod abi;
 mod flatten;
 #[path = "../../../src/lexical.rs"]
 mod lexical;
-#[path = "../../../src/made.rs"]
-mod made;
+#[path = "../../../src/records.rs"]
+mod records;
 #[path = "../../../src/rebuild.rs"]
 mod rebuild;
 
