@@ -132,54 +132,10 @@ text_view quote_string(text_view value, text_arena& texts) {
 }
 
 text_view string_value(text_view quoted, text_arena& texts) {
-  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
-    throw internal_error("a made string literal without its quotes");
-  const text_view inner = quoted.substr(1, quoted.size() - 2);
-  if (inner.find('\\') == text_view::npos) return inner;
-  char* const at = texts.room(inner.size());
-  char* out = at;
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    if (inner[i] != '\\') {
-      *out++ = inner[i];
-      continue;
-    }
-    const char e = i + 1 < inner.size() ? inner[++i] : '\0';
-    switch (e) {
-      case '"':
-      case '\\':
-        *out++ = e;
-        break;
-      case 'n':
-        *out++ = '\n';
-        break;
-      case 'r':
-        *out++ = '\r';
-        break;
-      case 't':
-        *out++ = '\t';
-        break;
-      case '0':
-        *out++ = '\0';
-        break;
-      case 'x': {
-        if (i + 2 >= inner.size()) throw internal_error("a made string literal's escape cut short");
-        int value = 0;
-        for (int k = 0; k < 2; ++k) {
-          const char h = inner[++i];
-          const int digit = h >= '0' && h <= '9'   ? h - '0'
-                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                                   : -1;
-          if (digit < 0) throw internal_error("a made string literal's escape is not hex");
-          value = value * 16 + digit;
-        }
-        *out++ = static_cast<char>(value);
-        break;
-      }
-      default:
-        throw internal_error("a made string literal's escape is not quote_string's");
-    }
-  }
-  return texts.keep(at, out);
+  text_view value;
+  if (quoted.empty() || quoted[0] != '"' || !read_string_value(quoted, texts, value))
+    throw internal_error("a made string literal that does not read back");
+  return value;
 }
 
 bool is_string_literal(text_view text) {
@@ -193,6 +149,13 @@ bool read_string_value(text_view text, text_arena& texts, text_view& value) {
   if (text.size() < 2 || text[0] != '"' || text.back() != '"') return false;
   const char* p = text.data() + 1;
   const char* const end = text.data() + text.size() - 1;
+  // Most values hold no escape: the value is then the text between the quotes.
+  const text_view inner = text.substr(1, text.size() - 2);
+  if (inner.find('\\') == text_view::npos && inner.find('"') == text_view::npos &&
+      inner.find('\r') == text_view::npos) {
+    value = inner;
+    return true;
+  }
   // No escape writes more bytes than it takes: `\u{X}` writes at most 4 of
   // its at least 5.
   char* const at = texts.room(static_cast<std::size_t>(end - p));

@@ -14,8 +14,8 @@ namespace tandril {
 text_view quote_string(text_view value, text_arena& texts);
 
 /// The value of a string literal the core wrote, `"..."` with the escapes of
-/// `quote_string` only: a view into `quoted` when it has none, else a text in
-/// the arena. Anything else is a broken invariant (internal_error).
+/// `quote_string`, read by `read_string_value`. Anything else is a broken
+/// invariant (internal_error).
 text_view string_value(text_view quoted, text_arena& texts);
 
 /// Whether a literal's source text is a string literal's, plain (`"..."`) or
