@@ -6,24 +6,10 @@
 mod support;
 
 use std::path::PathBuf;
-use std::process::Command;
 
 fn fault_injection_library() -> PathBuf {
-    let target = support::scratch("fault-injection-target");
-    let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     // The build script sees the cfg as CARGO_CFG_TANDRIL_FAULT_INJECTION.
-    let status = Command::new(cargo)
-        .args(["build", "--offline", "--lib", "--quiet"])
-        .env_remove("CARGO_ENCODED_RUSTFLAGS")
-        .env("RUSTFLAGS", "--cfg tandril_fault_injection")
-        .arg("--manifest-path")
-        .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
-        .arg("--target-dir")
-        .arg(&target)
-        .status()
-        .expect("run cargo");
-    assert!(status.success(), "building the fault-injection derive failed");
-    support::newest_library(&target.join("debug/deps")).expect("fault-injection library")
+    support::library_built_with("--cfg tandril_fault_injection", "fault-injection-target")
 }
 
 #[test]

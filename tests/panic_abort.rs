@@ -5,23 +5,9 @@
 mod support;
 
 use std::path::PathBuf;
-use std::process::Command;
 
 fn aborting_library() -> PathBuf {
-    let target = support::scratch("panic-abort-target");
-    let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let status = Command::new(cargo)
-        .args(["build", "--offline", "--lib", "--quiet"])
-        .env_remove("CARGO_ENCODED_RUSTFLAGS")
-        .env("RUSTFLAGS", "-C panic=abort")
-        .arg("--manifest-path")
-        .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
-        .arg("--target-dir")
-        .arg(&target)
-        .status()
-        .expect("run cargo");
-    assert!(status.success(), "building the derive with panic=abort failed");
-    support::newest_library(&target.join("debug/deps")).expect("panic=abort library")
+    support::library_built_with("-C panic=abort", "panic-abort-target")
 }
 
 #[test]

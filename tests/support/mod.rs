@@ -29,6 +29,28 @@ pub fn newest_library(dir: &Path) -> Option<PathBuf> {
         .max_by_key(|p| fs::metadata(p).and_then(|m| m.modified()).ok())
 }
 
+/// The derive built again by cargo with `rustflags` in RUSTFLAGS, in a
+/// target folder of its own named `name`.
+pub fn library_built_with(rustflags: &str, name: &str) -> PathBuf {
+    let target = scratch(name);
+    let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
+    let status = Command::new(cargo)
+        .args(["build", "--offline", "--lib", "--quiet"])
+        .env_remove("CARGO_ENCODED_RUSTFLAGS")
+        .env("RUSTFLAGS", rustflags)
+        .arg("--manifest-path")
+        .arg(concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml"))
+        .arg("--target-dir")
+        .arg(&target)
+        .status()
+        .expect("run cargo");
+    assert!(
+        status.success(),
+        "building the derive with RUSTFLAGS={rustflags:?} failed"
+    );
+    newest_library(&target.join("debug/deps")).unwrap_or_else(|| panic!("no derive library built with {rustflags:?}"))
+}
+
 /// A scratch folder of this test's own under the target directory.
 pub fn scratch(name: &str) -> PathBuf {
     let exe = env::current_exe().expect("test binary path");
