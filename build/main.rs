@@ -62,10 +62,7 @@ fn main() {
         build.compile("core/core.cc", object);
         build.archive(&[object], "tandril_core");
     }
-    if let Some(stdlib) = stdlib {
-        println!("cargo:rustc-link-lib={stdlib}");
-    }
-    build.finish("tandril_core");
+    build.finish("tandril_core", stdlib);
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
     println!("cargo:rerun-if-changed=core");
