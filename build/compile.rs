@@ -1,7 +1,5 @@
-//! A build of C++ sources into a static library with the host's tools: the
-//! compiler and its arguments read once from the environment, each source
-//! compiled and its object checked, the objects archived, the library
-//! linked. `library` is the whole of it for a plain set of sources.
+//! C++ sources compiled with the host's tools, each object checked, and
+//! archived into a static library that cargo links.
 
 use crate::flags::{arg, Spelling};
 use crate::lookup::{cargo_value, lookup, print_watched, required, text_var, var_text, Setting};

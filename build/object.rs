@@ -1,6 +1,5 @@
-//! The object's header read after the compile: a compiler for another
-//! machine, as `CXX` names in a cross setup, or flags that choose one, are
-//! named rather than left to the linker.
+//! The object's header read after the compile, so that a compiler or flags
+//! for another machine are named rather than left to the linker.
 
 use crate::flags::arg;
 use crate::lookup::{names, Setting};

@@ -1,8 +1,9 @@
-//! cc's flags that make the compiler build for the host, as cc 1.0.73's
-//! `add_default_flags` gives them, in its order: GCC's machine flags,
-//! Clang's `--target`. They come after CXX's own arguments, so that
-//! `g++ -m32` or `clang++ --target=...` still builds for the host. iOS's
-//! flags, which need its SDK, are not given: a derive cannot run there.
+//! cc 1.0.73's flags that make the compiler build for the host, in its
+//! order: GCC's machine flags, Clang's `--target`.
+
+// They come after CXX's own arguments, so that `g++ -m32` or
+// `clang++ --target=...` still builds for the host. iOS's flags, which need
+// its SDK, are not given: a derive cannot run there.
 
 use crate::flags::arg;
 use crate::lookup::crt_static;
