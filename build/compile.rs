@@ -1,13 +1,12 @@
-//! A build of C++ sources into a static library with the host's tools: the
-//! compiler and its arguments read once from the environment, each source
-//! compiled and its object checked, the objects archived, the library
-//! linked. `library` is the whole of it for a plain set of sources.
+//! C++ sources compiled with the host's tools, each object checked, and
+//! archived into a static library that cargo links.
 
 use crate::flags::{arg, Spelling};
 use crate::lookup::{cargo_value, lookup, print_watched, required, text_var, var_text, Setting};
 use crate::msvc;
 use crate::object::ForHost;
 use crate::split::next_word;
+use crate::stdlib::cxx_stdlib;
 use crate::target_flags::target_flags;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
 use crate::tool::{Family, Tool};
@@ -17,10 +16,13 @@ use std::path::Path;
 use std::process::Command;
 
 /// Compiles `sources` (paths from the package's folder) with `includes`
-/// as include folders into the static library `name`, and links it. The
-/// core's own build compiles its halves itself; other scripts call this.
+/// as include folders into the static library `name`, and links it with
+/// the C++ library. The core's own build compiles its halves itself; other
+/// scripts call this.
 #[allow(dead_code)]
 pub fn library(sources: &[&str], includes: &[&str], name: &str) {
+    // Read first: a wrong value stops the build before the compile.
+    let stdlib = cxx_stdlib(required("TARGET"));
     let mut build = Build::from_env(includes, &[]);
     let mut objects = Vec::new();
     for source in sources {
@@ -33,7 +35,7 @@ pub fn library(sources: &[&str], includes: &[&str], name: &str) {
         objects.push(object);
     }
     build.archive(&objects, name);
-    build.finish(name);
+    build.finish(name, stdlib);
 }
 
 /// The compile as the environment sets it up, up to the source.
@@ -234,12 +236,15 @@ impl Build {
         run_archiver(&archiver, cmd);
     }
 
-    /// Links the static library `name` from OUT_DIR, and says what cargo
-    /// is to watch: the build has succeeded.
-    pub fn finish(&self, name: &str) {
+    /// Links the static library `name` from OUT_DIR and `stdlib`, and says
+    /// what cargo is to watch: the build has succeeded.
+    pub fn finish(&self, name: &str, stdlib: Option<&str>) {
         // OUT_DIR as the text it was read as.
         let out = self.out.to_str().unwrap_or("");
         println!("cargo:rustc-link-search=native={out}\ncargo:rustc-link-lib=static={name}");
+        if let Some(stdlib) = stdlib {
+            println!("cargo:rustc-link-lib={stdlib}");
+        }
         print_watched(self.host, matches!(self.family, Family::Msvc));
     }
 }

@@ -1,19 +1,16 @@
-//! Compiles the C++ core, one translation unit (`core/core.cc`), with the
-//! host's C++ compiler and archives it for the linker: two processes, no
-//! probe beforehand. While cargo's jobserver has a slot free (`jobs.rs`),
-//! the unit's two halves compile at once instead.
-//!
-//! The variables are read as the `cc` crate reads them (`lookup.rs`,
-//! `tool.rs`), so that a machine set up for other native crates builds this
-//! one too; the object's header is read after the compile (`object.rs`), so
-//! that a compiler for another machine is named rather than left to the
-//! linker. On an MSVC host the tools that no variable names are found by
-//! `msvc.rs`, compiled only on Windows or with `--cfg tandril_msvc_anywhere`
-//! (as tests/build_script.rs compiles it), so that other hosts pay nothing
-//! for it. Another build script compiles its own sources with these modules
-//! by declaring them as below and calling `compile::library`.
+//! The crate's build script: compiles the C++ core (`core/core.cc`, or its
+//! two halves at once while cargo's jobserver has a slot free) and links it.
 #![allow(unknown_lints, unexpected_cfgs)]
 
+// One concern a module: the variables read as the `cc` crate reads them
+// (`lookup`, `tool`), so that a machine set up for other native crates
+// builds this one too; the object's header read after the compile
+// (`object`), so that a compiler for another machine is named rather than
+// left to the linker; the MSVC discovery compiled only on Windows or with
+// `--cfg tandril_msvc_anywhere` (as tests/build_script.rs compiles it), so
+// that other hosts pay nothing for it. Another build script compiles its own
+// C++ with these modules by declaring them as here and calling
+// `compile::library`.
 mod compile;
 mod flags;
 mod jobs;
@@ -62,10 +59,7 @@ fn main() {
         build.compile("core/core.cc", object);
         build.archive(&[object], "tandril_core");
     }
-    if let Some(stdlib) = stdlib {
-        println!("cargo:rustc-link-lib={stdlib}");
-    }
-    build.finish("tandril_core");
+    build.finish("tandril_core", stdlib);
     // The package holds only what core.cc includes (Cargo.toml's `include`);
     // in a checkout the rest of core/ makes a needless rerun at worst.
     println!("cargo:rerun-if-changed=core");

@@ -1,6 +1,5 @@
-//! The object's header read after the compile: a compiler for another
-//! machine, as `CXX` names in a cross setup, or flags that choose one, are
-//! named rather than left to the linker.
+//! The object's header read after the compile, so that a compiler or flags
+//! for another machine are named rather than left to the linker.
 
 use crate::flags::arg;
 use crate::lookup::{names, Setting};
@@ -82,21 +81,6 @@ pub fn machine_flag(flags: &str) -> Option<&str> {
     None
 }
 
-/// The end of the message that names `first` (and `or`) to set.
-fn advice(host: &str, first: &str, or: &str) -> &'static str {
-    joined(&[
-        ", not for this host, ",
-        host,
-        ", where the derive runs and links its objects; set ",
-        first,
-        "=...",
-        or,
-        " to a C++17 compiler for this host, such as ",
-        first,
-        "=c++ (cc-based crates read it before CXX as well)",
-    ])
-}
-
 impl ForHost<'_> {
     /// Stops the build when `object` is for another machine than this
     /// build script (see `other_machine`).
@@ -135,29 +119,43 @@ impl ForHost<'_> {
         // The flags when they choose the machine; else a per-target or
         // HOST_ name is the one to fix, and for CXX itself the names read
         // before it, the per-target one in the form a shell can export.
-        let chosen = match self.flags {
-            Some(setting) => machine_flag(setting.value).map(|chosen| (setting, chosen)),
-            None => None,
-        };
-        let fix = match (chosen, self.cxx) {
-            (Some((setting, chosen)), _) => joined(&[
-                " with `",
-                chosen,
-                "` from ",
-                setting.shown(),
+        let mut fix = "";
+        if let Some(setting) = self.flags {
+            if let Some(chosen) = machine_flag(setting.value) {
+                fix = joined(&[
+                    " with `",
+                    chosen,
+                    "` from ",
+                    setting.shown(),
+                    ", not for this host, ",
+                    host,
+                    ", where the derive runs and links its objects; remove it from ",
+                    setting.name,
+                    if setting.name == "CXXFLAGS" {
+                        ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
+                    } else {
+                        ""
+                    },
+                ]);
+            }
+        }
+        if fix.is_empty() {
+            let (first, or) = match self.cxx {
+                Some(setting) if setting.name != "CXX" => (setting.name, ""),
+                _ => ("HOST_CXX", joined(&[" or ", names("CXX", host)[1], "=..."])),
+            };
+            fix = joined(&[
                 ", not for this host, ",
                 host,
-                ", where the derive runs and links its objects; remove it from ",
-                setting.name,
-                if setting.name == "CXXFLAGS" {
-                    ", or set HOST_CXXFLAGS, which is read first, to the flags for builds on this host"
-                } else {
-                    ""
-                },
-            ]),
-            (None, Some(setting)) if setting.name != "CXX" => advice(host, setting.name, ""),
-            _ => advice(host, "HOST_CXX", joined(&[" or ", names("CXX", host)[1], "=..."])),
-        };
+                ", where the derive runs and links its objects; set ",
+                first,
+                "=...",
+                or,
+                " to a C++17 compiler for this host, such as ",
+                first,
+                "=c++ (cc-based crates read it before CXX as well)",
+            ]);
+        }
         fail(&[
             self.compiler.shown(),
             " builds ",

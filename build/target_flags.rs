@@ -1,8 +1,9 @@
-//! cc's flags that make the compiler build for the host, as cc 1.0.73's
-//! `add_default_flags` gives them, in its order: GCC's machine flags,
-//! Clang's `--target`. They come after CXX's own arguments, so that
-//! `g++ -m32` or `clang++ --target=...` still builds for the host. iOS's
-//! flags, which need its SDK, are not given: a derive cannot run there.
+//! cc 1.0.73's flags that make the compiler build for the host, in its
+//! order: GCC's machine flags, Clang's `--target`.
+
+// They come after CXX's own arguments, so that `g++ -m32` or
+// `clang++ --target=...` still builds for the host. iOS's flags, which need
+// its SDK, are not given: a derive cannot run there.
 
 use crate::flags::arg;
 use crate::lookup::crt_static;
@@ -69,342 +70,143 @@ pub fn clang(host: &str, program: &str) -> Option<&'static str> {
     Some(joined(&["--target=", first, rest]))
 }
 
-/// One of cc's conditions on the triple and the flags it gives GCC when
-/// it holds: every column that is not empty must.
-struct Rule {
-    starts: &'static str,
-    is: &'static str,
-    has: &'static str,
-    also: &'static str,
-    lacks: &'static str,
-    ends: &'static str,
-    ends_not: &'static str,
-    flags: &'static [&'static str],
-}
-
-const ANY: Rule = Rule {
-    starts: "",
-    is: "",
-    has: "",
-    also: "",
-    lacks: "",
-    ends: "",
-    ends_not: "",
-    flags: &[],
-};
-
-/// cc's rules before its `-static`, in its order. An `else` of cc's is a
-/// `lacks` here where a triple could hold both.
-const MACHINE: &[Rule] = &[
-    Rule {
-        has: "i686",
-        flags: &["-m32"],
-        ..ANY
-    },
-    Rule {
-        has: "i586",
-        flags: &["-m32"],
-        ..ANY
-    },
-    Rule {
-        is: "x86_64-unknown-linux-gnux32",
-        flags: &["-mx32"],
-        ..ANY
-    },
-    Rule {
-        has: "x86_64",
-        lacks: "gnux32",
-        flags: &["-m64"],
-        ..ANY
-    },
-    Rule {
-        has: "powerpc64",
-        flags: &["-m64"],
-        ..ANY
-    },
-    Rule {
-        has: "darwin",
-        also: "x86_64",
-        flags: &["-arch", "x86_64"],
-        ..ANY
-    },
-    Rule {
-        has: "darwin",
-        also: "arm64e",
-        flags: &["-arch", "arm64e"],
-        ..ANY
-    },
-    Rule {
-        has: "darwin",
-        also: "aarch64",
-        flags: &["-arch", "arm64"],
-        ..ANY
-    },
-    Rule {
-        has: "darwin",
-        also: "i686",
-        flags: &["-arch", "i386"],
-        ..ANY
-    },
-    Rule {
-        has: "darwin",
-        also: "powerpc",
-        flags: &["-arch", "ppc"],
-        ..ANY
-    },
-    Rule {
-        has: "-kmc-solid_",
-        flags: &["-finput-charset=utf-8"],
-        ..ANY
-    },
-];
-
-/// cc's rules after its `-static`, in its order.
-const ARM: &[Rule] = &[
-    Rule {
-        starts: "armv7",
-        has: "-linux-",
-        flags: &["-march=armv7-a"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7",
-        has: "-linux-",
-        ends: "eabihf",
-        flags: &["-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7",
-        has: "-kmc-solid_",
-        flags: &["-march=armv7-a"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7",
-        has: "-kmc-solid_",
-        ends: "eabihf",
-        flags: &["-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv7",
-        has: "-linux-",
-        flags: &["-march=armv7-a"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv7",
-        has: "-linux-",
-        ends: "eabihf",
-        flags: &["-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        has: "-androideabi",
-        also: "v7",
-        flags: &["-mthumb"],
-        ..ANY
-    },
-    Rule {
-        has: "-androideabi",
-        also: "v7",
-        lacks: "neon",
-        flags: &["-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        has: "-androideabi",
-        also: "v7",
-        flags: &["-mfloat-abi=softfp"],
-        ..ANY
-    },
-    Rule {
-        has: "neon",
-        flags: &["-mfpu=neon-vfpv4"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv4t-unknown-linux-",
-        flags: &["-march=armv4t", "-marm", "-mfloat-abi=soft"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv5te-unknown-linux-",
-        flags: &["-march=armv5te", "-marm", "-mfloat-abi=soft"],
-        ..ANY
-    },
-    Rule {
-        starts: "arm-unknown-linux-",
-        flags: &["-march=armv6", "-marm"],
-        ..ANY
-    },
-    Rule {
-        starts: "arm-unknown-linux-",
-        ends: "hf",
-        flags: &["-mfpu=vfp"],
-        ..ANY
-    },
-    Rule {
-        starts: "arm-unknown-linux-",
-        ends_not: "hf",
-        flags: &["-mfloat-abi=soft"],
-        ..ANY
-    },
-    Rule {
-        starts: "arm-frc-",
-        flags: &[
+/// GCC's flags, each where cc gives it.
+pub fn gnu(args: &mut Vec<OsString>, host: &str, crt_static: bool) {
+    if has(host, "i686") || has(host, "i586") {
+        arg(args, "-m32");
+    } else if host == "x86_64-unknown-linux-gnux32" {
+        arg(args, "-mx32");
+    } else if has(host, "x86_64") || has(host, "powerpc64") {
+        arg(args, "-m64");
+    }
+    if has(host, "darwin") {
+        if let Some(apple) = darwin_arch(host) {
+            arg(args, "-arch");
+            arg(args, apple);
+        }
+    }
+    if has(host, "-kmc-solid_") {
+        arg(args, "-finput-charset=utf-8");
+    }
+    if crt_static {
+        arg(args, "-static");
+    }
+    let hf = host.ends_with("eabihf");
+    if (host.starts_with("armv7") || host.starts_with("thumbv7")) && (has(host, "-linux-") || has(host, "-kmc-solid_"))
+    {
+        arg(args, "-march=armv7-a");
+        if hf {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+    }
+    if has(host, "-androideabi") && has(host, "v7") {
+        arg(args, "-mthumb");
+        if !has(host, "neon") {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+        arg(args, "-mfloat-abi=softfp");
+    }
+    if has(host, "neon") {
+        arg(args, "-mfpu=neon-vfpv4");
+    }
+    if host.starts_with("armv4t-unknown-linux-") {
+        arm(args, "-march=armv4t", "-mfloat-abi=soft");
+    }
+    if host.starts_with("armv5te-unknown-linux-") {
+        arm(args, "-march=armv5te", "-mfloat-abi=soft");
+    }
+    if host.starts_with("arm-unknown-linux-") {
+        arm(
+            args,
+            "-march=armv6",
+            if host.ends_with("hf") {
+                "-mfpu=vfp"
+            } else {
+                "-mfloat-abi=soft"
+            },
+        );
+    }
+    if host.starts_with("arm-frc-") {
+        for flag in &[
             "-march=armv7-a",
             "-mcpu=cortex-a9",
             "-mfpu=vfpv3",
             "-mfloat-abi=softfp",
             "-marm",
-        ],
-        ..ANY
-    },
-    Rule {
-        starts: "i586-unknown-linux-",
-        flags: &["-march=pentium"],
-        ..ANY
-    },
-    Rule {
-        starts: "i686-unknown-linux-",
-        flags: &["-march=i686"],
-        ..ANY
-    },
-    Rule {
-        is: "i686-unknown-linux-musl",
-        flags: &["-Wl,-melf_i386"],
-        ..ANY
-    },
-    Rule {
-        is: "i586-unknown-linux-musl",
-        flags: &["-Wl,-melf_i386"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumb",
-        flags: &["-mthumb"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumb",
-        ends: "eabihf",
-        flags: &["-mfloat-abi=hard"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv6m",
-        flags: &["-march=armv6s-m"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv7em",
-        flags: &["-march=armv7e-m"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv7em",
-        ends: "eabihf",
-        flags: &["-mfpu=fpv4-sp-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv7m",
-        flags: &["-march=armv7-m"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv8m.base",
-        flags: &["-march=armv8-m.base"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv8m.main",
-        flags: &["-march=armv8-m.main"],
-        ..ANY
-    },
-    Rule {
-        starts: "thumbv8m.main",
-        ends: "eabihf",
-        flags: &["-mfpu=fpv5-sp-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "armebv7r",
-        flags: &["-mbig-endian", "-marm", "-march=armv7-r"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7r",
-        flags: &["-mlittle-endian", "-marm", "-march=armv7-r"],
-        ..ANY
-    },
-    Rule {
-        starts: "armebv7r",
-        ends: "eabihf",
-        flags: &["-mfloat-abi=hard", "-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7r",
-        ends: "eabihf",
-        flags: &["-mfloat-abi=hard", "-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-    Rule {
-        starts: "armebv7r",
-        ends_not: "eabihf",
-        flags: &["-mfloat-abi=soft"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7r",
-        ends_not: "eabihf",
-        flags: &["-mfloat-abi=soft"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7a",
-        flags: &["-march=armv7-a"],
-        ..ANY
-    },
-    Rule {
-        starts: "armv7a",
-        ends: "eabihf",
-        flags: &["-mfpu=vfpv3-d16"],
-        ..ANY
-    },
-];
-
-/// GCC's flags, each where cc gives it: the rules, `-static` between, and
-/// RISC-V's, which take the triple's ISA, last.
-pub fn gnu(args: &mut Vec<OsString>, host: &str, crt_static: bool) {
-    given(args, host, MACHINE);
-    if crt_static {
-        arg(args, "-static");
+        ] {
+            arg(args, flag);
+        }
     }
-    given(args, host, ARM);
+    if host.starts_with("i586-unknown-linux-") {
+        arg(args, "-march=pentium");
+    }
+    if host.starts_with("i686-unknown-linux-") {
+        arg(args, "-march=i686");
+    }
+    if host == "i686-unknown-linux-musl" || host == "i586-unknown-linux-musl" {
+        arg(args, "-Wl,-melf_i386");
+    }
+    if host.starts_with("thumb") {
+        arg(args, "-mthumb");
+        if hf {
+            arg(args, "-mfloat-abi=hard");
+        }
+    }
+    thumb(args, host, hf);
+    if host.starts_with("armebv7r") || host.starts_with("armv7r") {
+        arg(
+            args,
+            if host.starts_with("armeb") {
+                "-mbig-endian"
+            } else {
+                "-mlittle-endian"
+            },
+        );
+        arg(args, "-marm");
+        arg(args, "-march=armv7-r");
+        if hf {
+            arg(args, "-mfloat-abi=hard");
+            arg(args, "-mfpu=vfpv3-d16");
+        } else {
+            arg(args, "-mfloat-abi=soft");
+        }
+    }
+    if host.starts_with("armv7a") {
+        arg(args, "-march=armv7-a");
+        if hf {
+            arg(args, "-mfpu=vfpv3-d16");
+        }
+    }
     if host.starts_with("riscv32") || host.starts_with("riscv64") {
         riscv(args, host);
     }
 }
 
-/// The flags of each of `rules` that holds for `host`.
-fn given(args: &mut Vec<OsString>, host: &str, rules: &[Rule]) {
-    for rule in rules {
-        let holds = host.starts_with(rule.starts)
-            && (rule.is.is_empty() || host == rule.is)
-            && has(host, rule.has)
-            && has(host, rule.also)
-            && (rule.lacks.is_empty() || !has(host, rule.lacks))
-            && host.ends_with(rule.ends)
-            && (rule.ends_not.is_empty() || !host.ends_with(rule.ends_not));
-        if holds {
-            for flag in rule.flags {
-                arg(args, flag);
-            }
-        }
+/// `march`, ARM mode, then `float`.
+fn arm(args: &mut Vec<OsString>, march: &str, float: &str) {
+    arg(args, march);
+    arg(args, "-marm");
+    arg(args, float);
+}
+
+/// The Cortex-M profiles, by the triple's first word.
+fn thumb(args: &mut Vec<OsString>, host: &str, hf: bool) {
+    let (march, fpu) = if host.starts_with("thumbv6m") {
+        ("-march=armv6s-m", "")
+    } else if host.starts_with("thumbv7em") {
+        ("-march=armv7e-m", "-mfpu=fpv4-sp-d16")
+    } else if host.starts_with("thumbv7m") {
+        ("-march=armv7-m", "")
+    } else if host.starts_with("thumbv8m.base") {
+        ("-march=armv8-m.base", "")
+    } else if host.starts_with("thumbv8m.main") {
+        ("-march=armv8-m.main", "-mfpu=fpv5-sp-d16")
+    } else {
+        return;
+    };
+    arg(args, march);
+    if hf && !fpu.is_empty() {
+        arg(args, fpu);
     }
 }
 

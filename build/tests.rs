@@ -1,6 +1,5 @@
-//! The build script's pure logic held to tables from cc 1.0.73's source
-//! and to real object headers. Run by tests/build_script.rs, which
-//! compiles the script with `--test`.
+//! The build script's pure logic held to tables from cc 1.0.73 and to real
+//! object headers; tests/build_script.rs compiles it with `--test`.
 
 use crate::lookup::names;
 use crate::object::{machine_flag, other_machine};

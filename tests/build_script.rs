@@ -1980,7 +1980,7 @@ fn a_user_crate_builds_through_cargo_as_the_variables_say() {
     let spaced_cxx = spaced.display().to_string();
     /// A name, the variables set and the build-override profile.
     type Case<'a> = (&'a str, Vec<(&'a str, String)>, &'a str);
-    let cases: [Case; 3] = [
+    let mut cases: Vec<Case> = vec![
         (
             "cross",
             vec![("CXX", target.display().to_string()), ("HOST_CXX", "g++".into())],
@@ -1992,7 +1992,21 @@ fn a_user_crate_builds_through_cargo_as_the_variables_say() {
             vec![("CXX", spaced_cxx)],
             "[profile.dev.build-override]\nopt-level = 3\n",
         ),
+        // The core's -std=c++17 comes after the user's flags, as with cc.
+        (
+            "older-standard-in-cxxflags",
+            vec![("CXXFLAGS", "-std=c++14 -ansi".into())],
+            "",
+        ),
     ];
+    // BUILDING.md's example of an archiver with arguments, with the real one.
+    if on_path(&["llvm-ar"]).is_some() {
+        cases.push((
+            "archiver-with-arguments",
+            vec![("AR", "llvm-ar --format=gnu".into())],
+            "",
+        ));
+    }
     for (name, vars, profile) in cases {
         let manifest = format!(
             "[package]\nname = \"user\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\n[dependencies]\n\
@@ -2038,7 +2052,7 @@ fn a_user_crate_builds_through_cargo_as_the_variables_say() {
             !log.join("target.ran").exists(),
             "{name}: the target's compiler built the core"
         );
-        if name != "cross" {
+        if matches!(name, "spaced" | "opt-level-3") {
             let args = fs::read_to_string(log.join("spaced.args")).expect("the spaced compiler ran");
             let level = if profile.is_empty() { "-O0" } else { "-O3" };
             assert!(
