@@ -6,7 +6,6 @@ use crate::lookup::{cargo_value, lookup, print_watched, required, text_var, var_
 use crate::msvc;
 use crate::object::ForHost;
 use crate::split::next_word;
-use crate::stdlib::cxx_stdlib;
 use crate::target_flags::target_flags;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
 use crate::tool::{Family, Tool};
@@ -14,29 +13,6 @@ use std::env;
 use std::ffi::OsString;
 use std::path::Path;
 use std::process::Command;
-
-/// Compiles `sources` (paths from the package's folder) with `includes`
-/// as include folders into the static library `name`, and links it with
-/// the C++ library. The core's own build compiles its halves itself; other
-/// scripts call this.
-#[allow(dead_code)]
-pub fn library(sources: &[&str], includes: &[&str], name: &str) {
-    // Read first: a wrong value stops the build before the compile.
-    let stdlib = cxx_stdlib(required("TARGET"));
-    let mut build = Build::from_env(includes, &[]);
-    let mut objects = Vec::new();
-    for source in sources {
-        let stem = match Path::new(source).file_stem() {
-            Some(stem) => joined(&[&stem.to_string_lossy()]),
-            None => "object",
-        };
-        let object = build.object(stem);
-        build.compile(source, object);
-        objects.push(object);
-    }
-    build.archive(&objects, name);
-    build.finish(name, stdlib);
-}
 
 /// The compile as the environment sets it up, up to the source.
 pub struct Build {

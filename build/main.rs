@@ -9,8 +9,8 @@
 // left to the linker; the MSVC discovery compiled only on Windows or with
 // `--cfg tandril_msvc_anywhere` (as tests/build_script.rs compiles it), so
 // that other hosts pay nothing for it. Another build script compiles its own
-// C++ with these modules by declaring them as here and calling
-// `compile::library`.
+// C++ with these modules by declaring them as here and driving a
+// `compile::Build`, as tools/build.rs does.
 mod compile;
 mod flags;
 mod jobs;

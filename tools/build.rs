@@ -79,10 +79,7 @@ fn main() {
     }
     build.for_host().check(objects[0]);
     build.archive(&objects, "tandril_expand");
-    if let Some(stdlib) = stdlib {
-        println!("cargo:rustc-link-lib={stdlib}");
-    }
-    build.finish("tandril_expand");
+    build.finish("tandril_expand", stdlib);
 }
 
 /// Compiles the sources, as many at once as cargo's jobserver has slots
