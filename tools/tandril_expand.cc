@@ -29,6 +29,7 @@
 #include "syntax/utf8.h"
 #include "tandril_expand.h"
 #include "text/lexer.h"
+#include "text/made_strings.h"
 #include "text/printer.h"
 #include "whole_file.h"
 
@@ -182,7 +183,8 @@ int expand_file(const module_file& file, const options& opts, edition ed, cfg_se
       continue;
     }
     try {
-      const expansion result = expand(item.input);
+      expansion result = expand(item.input);
+      write_made_strings_as_rustc(result.tokens, result.texts);
       const token_stream& out = result.tokens;
       if (opts.whole_file) {
         expanded.push_back({&item, print_pretty(out)});
