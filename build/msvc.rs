@@ -6,6 +6,7 @@
 //! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
 //! simulation in tests/build_script.rs; `no_msvc.rs` stands in elsewhere.
 
+use crate::split::next_word;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown};
 use crate::tool::{program_name, Tool};
 use std::env;
@@ -112,7 +113,7 @@ impl Toolset {
         Tool {
             wrapper: None,
             program: in_dir(&self.bin, exe),
-            args: Vec::new(),
+            args: "",
             env: self.env(),
             origin: self.origin,
         }
@@ -151,7 +152,8 @@ pub fn found(toolset: &mut Option<Toolset>, wanted: &str, exe: &str) -> Tool {
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
     let name = program_name(compiler.program);
     let mut cl_mode = has(name, "clang-cl");
-    for arg in &compiler.args {
+    let mut at = 0;
+    while let Some(arg) = next_word(compiler.args, &mut at, true) {
         cl_mode = cl_mode || (has(name, "clang") && arg == "--driver-mode=cl");
     }
     if !cl_mode {

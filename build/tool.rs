@@ -58,7 +58,9 @@ pub fn program_name(program: &Path) -> &'static str {
 pub struct Tool {
     pub wrapper: Option<&'static Path>,
     pub program: &'static Path,
-    pub args: Vec<OsString>,
+    /// The words of `CXX` or `AR` after the program: its leading arguments,
+    /// kept as text, so that a tool owns nothing to free.
+    pub args: &'static str,
     /// Names and values in turn, which only the MSVC toolset gives.
     #[cfg(any(windows, tandril_msvc_anywhere))]
     pub env: Vec<OsString>,
@@ -70,7 +72,7 @@ impl Tool {
         Tool {
             wrapper: None,
             program,
-            args: Vec::new(),
+            args: "",
             #[cfg(any(windows, tandril_msvc_anywhere))]
             env: Vec::new(),
             origin,
@@ -108,9 +110,7 @@ impl Tool {
         if compiler && tool.wrapper.is_none() {
             tool.wrap_in_rustc_wrapper();
         }
-        while let Some(word) = next_word(setting.value, &mut at, true) {
-            tool.args.push(OsString::from(word));
-        }
+        tool.args = &setting.value[at..];
         tool
     }
 
@@ -166,7 +166,12 @@ impl Tool {
             }
             None => Command::new(self.program),
         };
-        cmd.current_dir(root).args(self.args.as_slice()).args(args);
+        cmd.current_dir(root);
+        let mut at = 0;
+        while let Some(word) = next_word(self.args, &mut at, true) {
+            cmd.arg(word);
+        }
+        cmd.args(args);
         #[cfg(any(windows, tandril_msvc_anywhere))]
         {
             let mut i = 1;
