@@ -139,16 +139,15 @@ impl Build {
 
     /// The compile of `source` into `object`, to be run.
     pub fn command(&self, source: &str, object: &Path) -> Command {
-        let mut unit = Vec::new();
-        path_arg(&mut unit, "", source_path(self.root, &self.family, source));
-        if matches!(self.family, Family::Msvc) {
-            path_arg(&mut unit, "/Fo", object);
-        } else {
-            arg(&mut unit, "-o");
-            path_arg(&mut unit, "", object);
-        }
         let mut cmd = self.compiler.command(self.root, &self.args);
-        cmd.args(unit.as_slice());
+        cmd.arg(source_path(self.root, &self.family, source));
+        if matches!(self.family, Family::Msvc) {
+            let mut fo = OsString::from("/Fo");
+            fo.push(object);
+            cmd.arg(fo);
+        } else {
+            cmd.arg("-o").arg(object);
+        }
         // A macOS host's compile as cc sets it up (its
         // `fix_env_for_apple_os`): inside an Xcode build for iOS, the macOS
         // SDK, and no iOS deployment target, which Xcode's linker refuses.

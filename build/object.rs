@@ -1,7 +1,6 @@
 //! The object's header read after the compile, so that a compiler or flags
 //! for another machine are named rather than left to the linker.
 
-use crate::flags::arg;
 use crate::lookup::{names, Setting};
 use crate::split::next_word;
 use crate::text::{fail, joined};
@@ -101,9 +100,8 @@ impl ForHost<'_> {
     pub fn stop(&self, flag: &str, bits: &str) -> ! {
         let host = self.host;
         let mut machine = "another machine";
-        let mut dump = Vec::new();
-        arg(&mut dump, "-dumpmachine");
-        if let Ok(out) = self.compiler.command(self.root, &dump).output() {
+        let mut dump = self.compiler.command(self.root, &[]);
+        if let Ok(out) = dump.arg("-dumpmachine").output() {
             let text = String::from_utf8_lossy(&out.stdout);
             if out.status.success() {
                 if let Some(word) = next_word(&text, &mut 0, false) {
