@@ -7,8 +7,8 @@ use crate::msvc;
 use crate::object::ForHost;
 use crate::split::next_word;
 use crate::target_flags::target_flags;
-use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
-use crate::tool::{Family, Tool};
+use crate::text::{fail, has, in_dir, joined, next_line, quoted, warn};
+use crate::tool::{ran, Family, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::path::Path;
@@ -240,15 +240,12 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
     }
     let mut xcrun = Command::new("xcrun");
     xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
-    let why = match xcrun.output() {
-        Ok(out) => {
-            let text = joined(&[&String::from_utf8_lossy(&out.stdout)]);
-            match next_line(text, &mut 0) {
-                Some(path) if out.status.success() && !path.is_empty() => return Some(path),
-                _ => shown(&out.status),
-            }
-        }
-        Err(e) => shown(&e),
+    let why = match ran(xcrun) {
+        Ok(xcrun) => match next_line(xcrun.stdout, &mut 0) {
+            Some(path) if xcrun.success && !path.is_empty() => return Some(path),
+            _ => xcrun.status,
+        },
+        Err(e) => e,
     };
     fail(&[
         "SDKROOT=",
@@ -366,14 +363,12 @@ fn compile(build: &Build, cxx: Command) {
 /// Runs `cmd`: nothing when it succeeds, else its exit status and what it
 /// said (cl.exe and lib.exe write their diagnostics to standard output);
 /// why it could not be run as the error.
-fn run(mut cmd: Command) -> Result<Option<(&'static str, &'static str)>, &'static str> {
-    match cmd.output() {
-        Ok(o) if o.status.success() => Ok(None),
-        Ok(o) => Ok(Some((
-            shown(&o.status),
-            joined(&[&String::from_utf8_lossy(&o.stderr), &String::from_utf8_lossy(&o.stdout)]),
-        ))),
-        Err(e) => Err(shown(&e)),
+fn run(cmd: Command) -> Result<Option<(&'static str, &'static str)>, &'static str> {
+    let done = ran(cmd)?;
+    if done.success {
+        Ok(None)
+    } else {
+        Ok(Some((done.status, joined(&[done.stderr, done.stdout]))))
     }
 }
 

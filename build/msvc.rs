@@ -8,7 +8,7 @@
 
 use crate::split::next_word;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown};
-use crate::tool::{program_name, Tool};
+use crate::tool::{program_name, ran, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -274,11 +274,11 @@ fn note(why: &mut &'static str, reason: &str) {
 
 /// `program` run with `args`: whether it succeeded and its standard output,
 /// or why it could not be run.
-fn output(program: &Path, args: &[&str]) -> Result<(bool, String), &'static str> {
-    match Command::new(program).args(args).output() {
-        Ok(out) => Ok((out.status.success(), String::from_utf8_lossy(&out.stdout).into_owned())),
-        Err(e) => Err(shown(&e)),
-    }
+fn output(program: &Path, args: &[&str]) -> Result<(bool, &'static str), &'static str> {
+    let mut cmd = Command::new(program);
+    cmd.args(args);
+    let done = ran(cmd)?;
+    Ok((done.success, done.stdout))
 }
 
 /// Adds what vswhere.exe reports to `installs`, after those already there,

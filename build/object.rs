@@ -4,7 +4,7 @@
 use crate::lookup::{names, Setting};
 use crate::split::next_word;
 use crate::text::{fail, joined};
-use crate::tool::Tool;
+use crate::tool::{ran, Tool};
 use std::env;
 use std::path::Path;
 
@@ -101,11 +101,11 @@ impl ForHost<'_> {
         let host = self.host;
         let mut machine = "another machine";
         let mut dump = self.compiler.command(self.root, &[]);
-        if let Ok(out) = dump.arg("-dumpmachine").output() {
-            let text = String::from_utf8_lossy(&out.stdout);
-            if out.status.success() {
-                if let Some(word) = next_word(&text, &mut 0, false) {
-                    machine = joined(&[word]);
+        dump.arg("-dumpmachine");
+        if let Ok(dumped) = ran(dump) {
+            if dumped.success {
+                if let Some(word) = next_word(dumped.stdout, &mut 0, false) {
+                    machine = word;
                 }
             }
         }

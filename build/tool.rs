@@ -3,7 +3,7 @@
 
 use crate::lookup::{var_text, Setting};
 use crate::split::next_word;
-use crate::text::{fail, has, in_dir, joined, quoted};
+use crate::text::{fail, has, in_dir, joined, quoted, shown};
 use std::ffi::OsString;
 use std::path::Path;
 use std::process::{Command, Stdio};
@@ -228,6 +228,28 @@ fn renamed(host: &str, arm: &[&str]) -> &'static str {
         }
     }
     joined(&[host])
+}
+
+/// How a program ended and what it wrote, as texts.
+pub struct Ran {
+    pub success: bool,
+    pub status: &'static str,
+    pub stdout: &'static str,
+    pub stderr: &'static str,
+}
+
+/// Runs `cmd` to its end, for every run whose output is read; why it
+/// could not be run as the error.
+pub fn ran(mut cmd: Command) -> Result<Ran, &'static str> {
+    match cmd.output() {
+        Ok(out) => Ok(Ran {
+            success: out.status.success(),
+            status: shown(&out.status),
+            stdout: joined(&[&String::from_utf8_lossy(&out.stdout)]),
+            stderr: joined(&[&String::from_utf8_lossy(&out.stderr)]),
+        }),
+        Err(e) => Err(shown(&e)),
+    }
 }
 
 /// Whether `program` can be run, which cc takes as being there.
