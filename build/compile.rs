@@ -297,9 +297,10 @@ fn refuses(text: &str, flag: &str) -> bool {
 /// message for a compiler of another machine, any other failure how the
 /// compiler ended and what it said.
 fn compile(build: &Build, cxx: Command) {
+    let ran = run(cxx);
     let compiler = build.compiler.shown();
     let spelling = build.spelling;
-    let (status, text) = match run(cxx) {
+    let (status, text) = match ran {
         Ok(None) => return,
         Ok(Some(failed)) => failed,
         // What cannot be run is the cache in front, when there is one.
