@@ -93,22 +93,28 @@ impl ForHost<'_> {
         }
     }
 
-    /// The message for a compiler that builds for another machine, or
-    /// refuses `flag`, the target flag for the host; the compiler names its
-    /// machine if it can (`-dumpmachine`, which GCC and Clang know). When
-    /// the user's flags choose a machine, they are the cause.
-    pub fn stop(&self, flag: &str, bits: &str) -> ! {
-        let host = self.host;
-        let mut machine = "another machine";
+    /// The machine the compiler says it builds for (`-dumpmachine`, which
+    /// GCC and Clang know), else "another machine".
+    fn dumped_machine(&self) -> &'static str {
         let mut dump = self.compiler.command(self.root, &[]);
         dump.arg("-dumpmachine");
         if let Ok(dumped) = ran(dump) {
             if dumped.success {
                 if let Some(word) = next_word(dumped.stdout, &mut 0, false) {
-                    machine = word;
+                    return word;
                 }
             }
         }
+        "another machine"
+    }
+
+    /// The message for a compiler that builds for another machine, or
+    /// refuses `flag`, the target flag for the host, naming the machine if
+    /// the compiler can. When the user's flags choose a machine, they are
+    /// the cause.
+    pub fn stop(&self, flag: &str, bits: &str) -> ! {
+        let host = self.host;
+        let machine = self.dumped_machine();
         let (refuses, closes) = if flag.is_empty() {
             ("", "")
         } else {

@@ -6,7 +6,7 @@ use crate::split::next_word;
 use crate::text::{fail, has, in_dir, joined, quoted, shown};
 use std::ffi::OsString;
 use std::path::Path;
-use std::process::{Command, Stdio};
+use std::process::{Command, Output, Stdio};
 
 /// The compiler families whose flags differ, as cc's `ToolFamily`.
 pub enum Family {
@@ -242,14 +242,25 @@ pub struct Ran {
 /// could not be run as the error.
 pub fn ran(mut cmd: Command) -> Result<Ran, &'static str> {
     match cmd.output() {
-        Ok(out) => Ok(Ran {
-            success: out.status.success(),
-            status: shown(&out.status),
-            stdout: joined(&[&String::from_utf8_lossy(&out.stdout)]),
-            stderr: joined(&[&String::from_utf8_lossy(&out.stderr)]),
-        }),
+        Ok(out) => Ok(Ran::from(&out)),
         Err(e) => Err(shown(&e)),
     }
+}
+
+impl Ran {
+    fn from(out: &Output) -> Ran {
+        Ran {
+            success: out.status.success(),
+            status: shown(&out.status),
+            stdout: lossy(&out.stdout),
+            stderr: lossy(&out.stderr),
+        }
+    }
+}
+
+/// `bytes` as text, what is not UTF-8 replaced.
+fn lossy(bytes: &[u8]) -> &'static str {
+    joined(&[&String::from_utf8_lossy(bytes)])
 }
 
 /// Whether `program` can be run, which cc takes as being there.
