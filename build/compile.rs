@@ -24,9 +24,9 @@ pub struct Build {
     pub compiler: Tool,
     cxx: Option<Setting>,
     flags: Option<Setting>,
-    /// The compiler's arguments before a source, and where among them the
-    /// target flags are.
-    args: Vec<OsString>,
+    /// The compiler's arguments before a source, kept to the end of the run
+    /// as texts are, and where among them the target flags are.
+    args: &'static [OsString],
     target: (usize, usize),
     /// The macOS SDK the compiler runs with, where `SDKROOT` names another.
     sdkroot: Option<&'static str>,
@@ -125,7 +125,7 @@ impl Build {
             compiler,
             cxx,
             flags,
-            args,
+            args: args.leak(),
             target,
             sdkroot: macos_sdkroot(host),
             toolset,
@@ -139,7 +139,7 @@ impl Build {
 
     /// The compile of `source` into `object`, to be run.
     pub fn command(&self, source: &str, object: &Path) -> Command {
-        let mut cmd = self.compiler.command(self.root, &self.args);
+        let mut cmd = self.compiler.command(self.root, self.args);
         cmd.arg(source_path(self.root, &self.family, source));
         if matches!(self.family, Family::Msvc) {
             let mut fo = OsString::from("/Fo");
