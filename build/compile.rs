@@ -7,7 +7,7 @@ use crate::msvc;
 use crate::object::ForHost;
 use crate::split::next_word;
 use crate::target_flags::target_flags;
-use crate::text::{fail, has, in_dir, joined, next_line, quoted, warn};
+use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
 use crate::tool::{ran, Family, Tool};
 use std::env;
 use std::ffi::OsString;
@@ -307,7 +307,7 @@ fn compile(build: &Build, cxx: Command) {
         Err(e) => match build.compiler.wrapper {
             Some(wrapper) => fail(&[
                 "the compiler cache `",
-                &wrapper.to_string_lossy(),
+                shown(&wrapper.display()),
                 "` in ",
                 compiler,
                 " could not be run (",

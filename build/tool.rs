@@ -47,7 +47,7 @@ fn is_cache(program: &str, caches: &[&str]) -> bool {
 /// The file name of `program`, empty where it has none.
 pub fn program_name(program: &Path) -> &'static str {
     match program.file_name() {
-        Some(name) => joined(&[&name.to_string_lossy()]),
+        Some(name) => shown(&Path::new(name).display()),
         None => "",
     }
 }
@@ -186,10 +186,10 @@ impl Tool {
     /// `` `cache program` (origin) `` for messages.
     pub fn shown(&self) -> &'static str {
         let wrapper = match self.wrapper {
-            Some(wrapper) => joined(&[&wrapper.to_string_lossy(), " "]),
+            Some(wrapper) => joined(&[shown(&wrapper.display()), " "]),
             None => "",
         };
-        joined(&["`", wrapper, &self.program.to_string_lossy(), "` (", self.origin, ")"])
+        joined(&["`", wrapper, shown(&self.program.display()), "` (", self.origin, ")"])
     }
 }
 
