@@ -238,9 +238,7 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
     if has(sdkroot, "MacOSX") {
         return None;
     }
-    let mut xcrun = Command::new("xcrun");
-    xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
-    let why = match ran(xcrun) {
+    let why = match ran(xcrun_sdk_path()) {
         Ok(xcrun) => match next_line(xcrun.stdout, &mut 0) {
             Some(path) if xcrun.success && !path.is_empty() => return Some(path),
             _ => xcrun.status,
@@ -254,6 +252,12 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
         why,
         "); install the Xcode command line tools, or unset SDKROOT for the build",
     ])
+}
+
+fn xcrun_sdk_path() -> Command {
+    let mut xcrun = Command::new("xcrun");
+    xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
+    xcrun
 }
 
 /// A path from the package's folder as the compiler is given it: relative
