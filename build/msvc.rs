@@ -309,7 +309,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
     let mut reported = false;
     let mut versions = Vec::new();
     let mut at = 0;
-    while let Some(line) = next_line(&stdout, &mut at) {
+    while let Some(line) = next_line(stdout, &mut at) {
         if line.trim().is_empty() {
             continue;
         }
@@ -477,7 +477,7 @@ fn kits_root(program_files: &Path) -> PathBuf {
     let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
     if let Ok((true, stdout)) = output(Path::new("reg"), &["query", key, "/v", "KitsRoot10", "/reg:32"]) {
         let mut at = 0;
-        while let Some(line) = next_line(&stdout, &mut at) {
+        while let Some(line) = next_line(stdout, &mut at) {
             if let Some((name, value)) = line.trim().split_once("REG_SZ") {
                 if name.trim() == "KitsRoot10" {
                     if !value.trim().is_empty() {
