@@ -265,9 +265,13 @@ fn lossy(bytes: &[u8]) -> &'static str {
 
 /// Whether `program` can be run, which cc takes as being there.
 fn runs(program: &str) -> bool {
-    let mut cmd = Command::new(program);
+    quiet(Command::new(program)).status().is_ok()
+}
+
+/// `cmd` with its output dropped.
+pub fn quiet(mut cmd: Command) -> Command {
     cmd.stdout(Stdio::null()).stderr(Stdio::null());
-    cmd.status().is_ok()
+    cmd
 }
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the
