@@ -254,6 +254,8 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
     ])
 }
 
+/// `xcrun --show-sdk-path --sdk macosx`, made apart from the message
+/// that uses its answer (see `compile`).
 fn xcrun_sdk_path() -> Command {
     let mut xcrun = Command::new("xcrun");
     xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
@@ -301,6 +303,8 @@ fn refuses(text: &str, flag: &str) -> bool {
 /// message for a compiler of another machine, any other failure how the
 /// compiler ended and what it said.
 fn compile(build: &Build, cxx: Command) {
+    // Run before anything else: a call made while the command is still to
+    // be freed compiles in the unwinding code that frees it.
     let ran = run(cxx);
     let compiler = build.compiler.shown();
     let spelling = build.spelling;
