@@ -8,7 +8,7 @@ use crate::object::ForHost;
 use crate::split::next_word;
 use crate::target_flags::target_flags;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown, warn};
-use crate::tool::{Family, Tool};
+use crate::tool::{ran, Family, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::path::Path;
@@ -24,9 +24,9 @@ pub struct Build {
     pub compiler: Tool,
     cxx: Option<Setting>,
     flags: Option<Setting>,
-    /// The compiler's arguments before a source, and where among them the
-    /// target flags are.
-    args: Vec<OsString>,
+    /// The compiler's arguments before a source, kept to the end of the run
+    /// as texts are, and where among them the target flags are.
+    args: &'static [OsString],
     target: (usize, usize),
     /// The macOS SDK the compiler runs with, where `SDKROOT` names another.
     sdkroot: Option<&'static str>,
@@ -125,7 +125,7 @@ impl Build {
             compiler,
             cxx,
             flags,
-            args,
+            args: args.leak(),
             target,
             sdkroot: macos_sdkroot(host),
             toolset,
@@ -139,16 +139,15 @@ impl Build {
 
     /// The compile of `source` into `object`, to be run.
     pub fn command(&self, source: &str, object: &Path) -> Command {
-        let mut unit = Vec::new();
-        path_arg(&mut unit, "", source_path(self.root, &self.family, source));
+        let mut cmd = self.compiler.command(self.root, self.args);
+        cmd.arg(source_path(self.root, &self.family, source));
         if matches!(self.family, Family::Msvc) {
-            path_arg(&mut unit, "/Fo", object);
+            let mut fo = OsString::from("/Fo");
+            fo.push(object);
+            cmd.arg(fo);
         } else {
-            arg(&mut unit, "-o");
-            path_arg(&mut unit, "", object);
+            cmd.arg("-o").arg(object);
         }
-        let mut cmd = self.compiler.command(self.root, &self.args);
-        cmd.args(unit.as_slice());
         // A macOS host's compile as cc sets it up (its
         // `fix_env_for_apple_os`): inside an Xcode build for iOS, the macOS
         // SDK, and no iOS deployment target, which Xcode's linker refuses.
@@ -239,17 +238,12 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
     if has(sdkroot, "MacOSX") {
         return None;
     }
-    let mut xcrun = Command::new("xcrun");
-    xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
-    let why = match xcrun.output() {
-        Ok(out) => {
-            let text = joined(&[&String::from_utf8_lossy(&out.stdout)]);
-            match next_line(text, &mut 0) {
-                Some(path) if out.status.success() && !path.is_empty() => return Some(path),
-                _ => shown(&out.status),
-            }
-        }
-        Err(e) => shown(&e),
+    let why = match ran(xcrun_sdk_path()) {
+        Ok(xcrun) => match next_line(xcrun.stdout, &mut 0) {
+            Some(path) if xcrun.success && !path.is_empty() => return Some(path),
+            _ => xcrun.status,
+        },
+        Err(e) => e,
     };
     fail(&[
         "SDKROOT=",
@@ -258,6 +252,14 @@ fn macos_sdkroot(host: &str) -> Option<&'static str> {
         why,
         "); install the Xcode command line tools, or unset SDKROOT for the build",
     ])
+}
+
+/// `xcrun --show-sdk-path --sdk macosx`, made apart from the message
+/// that uses its answer (see `compile`).
+fn xcrun_sdk_path() -> Command {
+    let mut xcrun = Command::new("xcrun");
+    xcrun.arg("--show-sdk-path").arg("--sdk").arg("macosx");
+    xcrun
 }
 
 /// A path from the package's folder as the compiler is given it: relative
@@ -301,16 +303,19 @@ fn refuses(text: &str, flag: &str) -> bool {
 /// message for a compiler of another machine, any other failure how the
 /// compiler ended and what it said.
 fn compile(build: &Build, cxx: Command) {
+    // Run before anything else: a call made while the command is still to
+    // be freed compiles in the unwinding code that frees it.
+    let ran = run(cxx);
     let compiler = build.compiler.shown();
     let spelling = build.spelling;
-    let (status, text) = match run(cxx) {
+    let (status, text) = match ran {
         Ok(None) => return,
         Ok(Some(failed)) => failed,
         // What cannot be run is the cache in front, when there is one.
         Err(e) => match build.compiler.wrapper {
             Some(wrapper) => fail(&[
                 "the compiler cache `",
-                &wrapper.to_string_lossy(),
+                shown(&wrapper.display()),
                 "` in ",
                 compiler,
                 " could not be run (",
@@ -367,14 +372,12 @@ fn compile(build: &Build, cxx: Command) {
 /// Runs `cmd`: nothing when it succeeds, else its exit status and what it
 /// said (cl.exe and lib.exe write their diagnostics to standard output);
 /// why it could not be run as the error.
-fn run(mut cmd: Command) -> Result<Option<(&'static str, &'static str)>, &'static str> {
-    match cmd.output() {
-        Ok(o) if o.status.success() => Ok(None),
-        Ok(o) => Ok(Some((
-            shown(&o.status),
-            joined(&[&String::from_utf8_lossy(&o.stderr), &String::from_utf8_lossy(&o.stdout)]),
-        ))),
-        Err(e) => Err(shown(&e)),
+fn run(cmd: Command) -> Result<Option<(&'static str, &'static str)>, &'static str> {
+    let done = ran(cmd)?;
+    if done.success {
+        Ok(None)
+    } else {
+        Ok(Some((done.status, joined(&[done.stderr, done.stdout]))))
     }
 }
 

@@ -43,6 +43,16 @@ pub fn lookup(var: &str, host: &str) -> Option<Setting> {
 /// The names cc reads `VAR` by, in its order: `VAR_<host>`,
 /// `VAR_<host with underscores>`, `HOST_VAR`, then `VAR`.
 pub fn names(var: &str, host: &str) -> [&'static str; 4] {
+    [
+        joined(&[var, "_", host]),
+        underscored(var, host),
+        joined(&["HOST_", var]),
+        joined(&[var]),
+    ]
+}
+
+/// `VAR_<host with underscores>`.
+fn underscored(var: &str, host: &str) -> &'static str {
     let mut underscored = String::from(var);
     underscored.push('_');
     let bytes = host.as_bytes();
@@ -57,12 +67,7 @@ pub fn names(var: &str, host: &str) -> [&'static str; 4] {
         at += 1;
     }
     underscored.push_str(&host[from..]);
-    [
-        joined(&[var, "_", host]),
-        kept(underscored),
-        joined(&["HOST_", var]),
-        joined(&[var]),
-    ]
+    kept(underscored)
 }
 
 /// What cargo is to watch, once the build has succeeded: a failed build
@@ -70,25 +75,25 @@ pub fn names(var: &str, host: &str) -> [&'static str; 4] {
 /// the variables read, those of the MSVC toolset's search there, and the
 /// macOS SDK there.
 pub fn print_watched(host: &str, msvc: bool) {
-    let mut lines =
-        String::from("cargo:rerun-if-env-changed=RUSTC_WRAPPER\ncargo:rerun-if-env-changed=CRATE_CC_NO_DEFAULTS\n");
+    watch("RUSTC_WRAPPER");
+    watch("CRATE_CC_NO_DEFAULTS");
     for var in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
         for name in &names(var, host) {
-            lines.push_str("cargo:rerun-if-env-changed=");
-            lines.push_str(name);
-            lines.push('\n');
+            watch(name);
         }
     }
     if msvc {
-        lines.push_str(
-            "cargo:rerun-if-env-changed=INCLUDE\ncargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH\n\
-             cargo:rerun-if-env-changed=VCINSTALLDIR\ncargo:rerun-if-env-changed=VSINSTALLDIR\n",
-        );
+        for name in &["INCLUDE", "VSCMD_ARG_TGT_ARCH", "VCINSTALLDIR", "VSINSTALLDIR"] {
+            watch(name);
+        }
     }
     if has(host, "apple-darwin") {
-        lines.push_str("cargo:rerun-if-env-changed=SDKROOT\n");
+        watch("SDKROOT");
     }
-    print!("{}", lines.as_str());
+}
+
+fn watch(name: &str) {
+    println!("cargo:rerun-if-env-changed={name}");
 }
 
 /// A variable's text, or the value that is not UTF-8, quoted.

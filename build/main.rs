@@ -31,8 +31,7 @@ mod tool;
 mod tests;
 
 use compile::Build;
-use std::process::{Command, Stdio};
-use tool::Family;
+use tool::{quiet, Family};
 
 /// core.cc's halves and their objects' names.
 const HALVES: [(&str, &str); 2] = [
@@ -67,7 +66,8 @@ fn main() {
 
 /// Compiles core.cc's two halves at once while the jobserver has a slot
 /// free. False without a slot, or when a half fails: then core.cc is
-/// compiled alone, and that compile says what went wrong.
+/// compiled alone, and that compile says what went wrong: the halves'
+/// output is dropped.
 fn compile_halves(build: &Build, objects: [&std::path::Path; 2]) -> bool {
     let slot = match jobs::borrow_slot() {
         Some(slot) => slot,
@@ -80,13 +80,6 @@ fn compile_halves(build: &Build, objects: [&std::path::Path; 2]) -> bool {
     }
     drop(slot);
     ok
-}
-
-/// `cmd` with its output dropped: a failure is reported by the compile of
-/// core.cc that follows it.
-fn quiet(mut cmd: Command) -> Command {
-    cmd.stdout(Stdio::null()).stderr(Stdio::null());
-    cmd
 }
 
 fn succeeded(status: std::io::Result<std::process::ExitStatus>) -> bool {

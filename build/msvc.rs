@@ -6,8 +6,9 @@
 //! Windows, or on any host with `--cfg tandril_msvc_anywhere` for the
 //! simulation in tests/build_script.rs; `no_msvc.rs` stands in elsewhere.
 
+use crate::split::next_word;
 use crate::text::{fail, has, in_dir, joined, next_line, quoted, shown};
-use crate::tool::{program_name, Tool};
+use crate::tool::{program_name, ran, Tool};
 use std::env;
 use std::ffi::OsString;
 use std::fs;
@@ -112,7 +113,7 @@ impl Toolset {
         Tool {
             wrapper: None,
             program: in_dir(&self.bin, exe),
-            args: Vec::new(),
+            args: "",
             env: self.env(),
             origin: self.origin,
         }
@@ -151,7 +152,8 @@ pub fn found(toolset: &mut Option<Toolset>, wanted: &str, exe: &str) -> Tool {
 pub fn lend_environment(compiler: &mut Tool, toolset: &mut Option<Toolset>) {
     let name = program_name(compiler.program);
     let mut cl_mode = has(name, "clang-cl");
-    for arg in &compiler.args {
+    let mut at = 0;
+    while let Some(arg) = next_word(compiler.args, &mut at, true) {
         cl_mode = cl_mode || (has(name, "clang") && arg == "--driver-mode=cl");
     }
     if !cl_mode {
@@ -272,11 +274,11 @@ fn note(why: &mut &'static str, reason: &str) {
 
 /// `program` run with `args`: whether it succeeded and its standard output,
 /// or why it could not be run.
-fn output(program: &Path, args: &[&str]) -> Result<(bool, String), &'static str> {
-    match Command::new(program).args(args).output() {
-        Ok(out) => Ok((out.status.success(), String::from_utf8_lossy(&out.stdout).into_owned())),
-        Err(e) => Err(shown(&e)),
-    }
+fn output(program: &Path, args: &[&str]) -> Result<(bool, &'static str), &'static str> {
+    let mut cmd = Command::new(program);
+    cmd.args(args);
+    let done = ran(cmd)?;
+    Ok((done.success, done.stdout))
 }
 
 /// Adds what vswhere.exe reports to `installs`, after those already there,
@@ -307,7 +309,7 @@ fn instances(program_files: &Path, arch: &str, installs: &mut Vec<PathBuf>) -> R
     let mut reported = false;
     let mut versions = Vec::new();
     let mut at = 0;
-    while let Some(line) = next_line(&stdout, &mut at) {
+    while let Some(line) = next_line(stdout, &mut at) {
         if line.trim().is_empty() {
             continue;
         }
@@ -475,7 +477,7 @@ fn kits_root(program_files: &Path) -> PathBuf {
     let key = r"HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots";
     if let Ok((true, stdout)) = output(Path::new("reg"), &["query", key, "/v", "KitsRoot10", "/reg:32"]) {
         let mut at = 0;
-        while let Some(line) = next_line(&stdout, &mut at) {
+        while let Some(line) = next_line(stdout, &mut at) {
             if let Some((name, value)) = line.trim().split_once("REG_SZ") {
                 if name.trim() == "KitsRoot10" {
                     if !value.trim().is_empty() {

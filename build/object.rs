@@ -1,11 +1,10 @@
 //! The object's header read after the compile, so that a compiler or flags
 //! for another machine are named rather than left to the linker.
 
-use crate::flags::arg;
 use crate::lookup::{names, Setting};
 use crate::split::next_word;
 use crate::text::{fail, joined};
-use crate::tool::Tool;
+use crate::tool::{ran, Tool};
 use std::env;
 use std::path::Path;
 
@@ -94,23 +93,28 @@ impl ForHost<'_> {
         }
     }
 
-    /// The message for a compiler that builds for another machine, or
-    /// refuses `flag`, the target flag for the host; the compiler names its
-    /// machine if it can (`-dumpmachine`, which GCC and Clang know). When
-    /// the user's flags choose a machine, they are the cause.
-    pub fn stop(&self, flag: &str, bits: &str) -> ! {
-        let host = self.host;
-        let mut machine = "another machine";
-        let mut dump = Vec::new();
-        arg(&mut dump, "-dumpmachine");
-        if let Ok(out) = self.compiler.command(self.root, &dump).output() {
-            let text = String::from_utf8_lossy(&out.stdout);
-            if out.status.success() {
-                if let Some(word) = next_word(&text, &mut 0, false) {
-                    machine = joined(&[word]);
+    /// The machine the compiler says it builds for (`-dumpmachine`, which
+    /// GCC and Clang know), else "another machine".
+    fn dumped_machine(&self) -> &'static str {
+        let mut dump = self.compiler.command(self.root, &[]);
+        dump.arg("-dumpmachine");
+        if let Ok(dumped) = ran(dump) {
+            if dumped.success {
+                if let Some(word) = next_word(dumped.stdout, &mut 0, false) {
+                    return word;
                 }
             }
         }
+        "another machine"
+    }
+
+    /// The message for a compiler that builds for another machine, or
+    /// refuses `flag`, the target flag for the host, naming the machine if
+    /// the compiler can. When the user's flags choose a machine, they are
+    /// the cause.
+    pub fn stop(&self, flag: &str, bits: &str) -> ! {
+        let host = self.host;
+        let machine = self.dumped_machine();
         let (refuses, closes) = if flag.is_empty() {
             ("", "")
         } else {

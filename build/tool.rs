@@ -3,10 +3,10 @@
 
 use crate::lookup::{var_text, Setting};
 use crate::split::next_word;
-use crate::text::{fail, has, in_dir, joined, quoted};
+use crate::text::{fail, has, in_dir, joined, quoted, shown};
 use std::ffi::OsString;
 use std::path::Path;
-use std::process::{Command, Stdio};
+use std::process::{Command, Output, Stdio};
 
 /// The compiler families whose flags differ, as cc's `ToolFamily`.
 pub enum Family {
@@ -47,7 +47,7 @@ fn is_cache(program: &str, caches: &[&str]) -> bool {
 /// The file name of `program`, empty where it has none.
 pub fn program_name(program: &Path) -> &'static str {
     match program.file_name() {
-        Some(name) => joined(&[&name.to_string_lossy()]),
+        Some(name) => shown(&Path::new(name).display()),
         None => "",
     }
 }
@@ -58,7 +58,9 @@ pub fn program_name(program: &Path) -> &'static str {
 pub struct Tool {
     pub wrapper: Option<&'static Path>,
     pub program: &'static Path,
-    pub args: Vec<OsString>,
+    /// The words of `CXX` or `AR` after the program: its leading arguments,
+    /// kept as text, so that a tool owns nothing to free.
+    pub args: &'static str,
     /// Names and values in turn, which only the MSVC toolset gives.
     #[cfg(any(windows, tandril_msvc_anywhere))]
     pub env: Vec<OsString>,
@@ -70,7 +72,7 @@ impl Tool {
         Tool {
             wrapper: None,
             program,
-            args: Vec::new(),
+            args: "",
             #[cfg(any(windows, tandril_msvc_anywhere))]
             env: Vec::new(),
             origin,
@@ -108,9 +110,7 @@ impl Tool {
         if compiler && tool.wrapper.is_none() {
             tool.wrap_in_rustc_wrapper();
         }
-        while let Some(word) = next_word(setting.value, &mut at, true) {
-            tool.args.push(OsString::from(word));
-        }
+        tool.args = &setting.value[at..];
         tool
     }
 
@@ -166,7 +166,12 @@ impl Tool {
             }
             None => Command::new(self.program),
         };
-        cmd.current_dir(root).args(self.args.as_slice()).args(args);
+        cmd.current_dir(root);
+        let mut at = 0;
+        while let Some(word) = next_word(self.args, &mut at, true) {
+            cmd.arg(word);
+        }
+        cmd.args(args);
         #[cfg(any(windows, tandril_msvc_anywhere))]
         {
             let mut i = 1;
@@ -181,10 +186,10 @@ impl Tool {
     /// `` `cache program` (origin) `` for messages.
     pub fn shown(&self) -> &'static str {
         let wrapper = match self.wrapper {
-            Some(wrapper) => joined(&[&wrapper.to_string_lossy(), " "]),
+            Some(wrapper) => joined(&[shown(&wrapper.display()), " "]),
             None => "",
         };
-        joined(&["`", wrapper, &self.program.to_string_lossy(), "` (", self.origin, ")"])
+        joined(&["`", wrapper, shown(&self.program.display()), "` (", self.origin, ")"])
     }
 }
 
@@ -225,11 +230,48 @@ fn renamed(host: &str, arm: &[&str]) -> &'static str {
     joined(&[host])
 }
 
+/// How a program ended and what it wrote, as texts.
+pub struct Ran {
+    pub success: bool,
+    pub status: &'static str,
+    pub stdout: &'static str,
+    pub stderr: &'static str,
+}
+
+/// Runs `cmd` to its end, for every run whose output is read; why it
+/// could not be run as the error.
+pub fn ran(mut cmd: Command) -> Result<Ran, &'static str> {
+    match cmd.output() {
+        Ok(out) => Ok(Ran::from(&out)),
+        Err(e) => Err(shown(&e)),
+    }
+}
+
+impl Ran {
+    fn from(out: &Output) -> Ran {
+        Ran {
+            success: out.status.success(),
+            status: shown(&out.status),
+            stdout: lossy(&out.stdout),
+            stderr: lossy(&out.stderr),
+        }
+    }
+}
+
+/// `bytes` as text, what is not UTF-8 replaced.
+fn lossy(bytes: &[u8]) -> &'static str {
+    joined(&[&String::from_utf8_lossy(bytes)])
+}
+
 /// Whether `program` can be run, which cc takes as being there.
 fn runs(program: &str) -> bool {
-    let mut cmd = Command::new(program);
+    quiet(Command::new(program)).status().is_ok()
+}
+
+/// `cmd` with its output dropped.
+pub fn quiet(mut cmd: Command) -> Command {
     cmd.stdout(Stdio::null()).stderr(Stdio::null());
-    cmd.status().is_ok()
+    cmd
 }
 
 /// A word of `CXX` or `AR` as a program: a bare name is looked up on the
