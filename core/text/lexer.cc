@@ -8,6 +8,7 @@
 
 #include "syntax/utf8.h"
 #include "text/delimiter_chars.h"
+#include "text/made_strings.h"
 #include "text/normalize.h"
 #include "text/unicode.h"
 
@@ -20,28 +21,6 @@ namespace {
 // punctuation before it joint: rustc lexes `'a` as one token that is not an
 // operator.
 bool is_operator_char(char c) { return c != '\'' && is_punct_char(c); }
-
-// `char::escape_debug`'s short escapes; null for every other character.
-const char* short_escape(unsigned char c) {
-  switch (c) {
-    case '\0':
-      return "\\0";
-    case '\t':
-      return "\\t";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\\':
-      return "\\\\";
-    case '\'':
-      return "\\'";
-    case '"':
-      return "\\\"";
-    default:
-      return nullptr;
-  }
-}
 
 bool is_dec_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -332,41 +311,18 @@ bool lexer::block_comment() {
 
 // A doc comment as rustc gives it to a derive: `#`, `!` for an inner one,
 // then `[doc = "TEXT"]`, every token at the comment's start, the text
-// written with `char::escape_debug`.
+// written with `char::escape_debug` and a CR before a line feed dropped.
 bool lexer::doc_comment(std::size_t start, bool inner, std::size_t begin, std::size_t end) {
-  std::string text;
-  text.reserve(end - begin + 2);
-  text += '"';
-  for (std::size_t i = begin; i < end;) {
-    unsigned char b = static_cast<unsigned char>(src_[i]);
-    if (b < 0x80) {
-      if (b == '\r') {
-        if (i + 1 >= end || src_[i + 1] != '\n')
-          return fail(i, "bare CR not allowed in doc-comment");
-      } else if (const char* e = short_escape(b)) {
-        text += e;
-      } else if (needs_unicode_escape(b)) {
-        text += "\\u{";
-        append_hex(text, b);
-        text += '}';
-      } else {
-        text += static_cast<char>(b);
-      }
-      ++i;
+  std::string value;
+  value.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (src_[i] == '\r') {
+      if (i + 1 >= end || src_[i + 1] != '\n') return fail(i, "bare CR not allowed in doc-comment");
       continue;
     }
-    std::size_t len;
-    char32_t c = decode(i, len);
-    if (needs_unicode_escape(c)) {
-      text += "\\u{";
-      append_hex(text, c);
-      text += '}';
-    } else {
-      text.append(src_.data() + i, len);
-    }
-    i += len;
+    value += src_[i];
   }
-  text += '"';
+  const std::string text = escape_debug_literal(value, single_quote::escaped);
 
   push_punct('#', spacing::alone, start);
   if (inner) push_punct('!', spacing::alone, start);

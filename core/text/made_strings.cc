@@ -10,7 +10,7 @@
 
 namespace tandril {
 
-std::string literal_string(std::string_view value) {
+std::string escape_debug_literal(std::string_view value, single_quote quote) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(value.size() + 2);
@@ -38,6 +38,9 @@ std::string literal_string(std::string_view value) {
         break;
       case '"':
         out += "\\\"";
+        break;
+      case '\'':
+        out += quote == single_quote::escaped ? "\\'" : "'";
         break;
       case '\\':
         out += "\\\\";

@@ -11,10 +11,19 @@
 
 namespace tandril {
 
-/// The text of `proc_macro::Literal::string(value)` in rustc 1.95: each
-/// scalar of `value` (UTF-8) as `char::escape_debug` writes it, save `'`,
-/// which stays as it is.
-std::string literal_string(std::string_view value);
+/// Whether a string's text escapes `'`, as `char::escape_debug` does.
+enum class single_quote { kept, escaped };
+
+/// A string literal's text holding `value` (UTF-8): each scalar as
+/// `char::escape_debug` writes it, `'` as `quote` says. rustc writes a doc
+/// comment's text so, `'` escaped.
+std::string escape_debug_literal(std::string_view value, single_quote quote);
+
+/// The text of `proc_macro::Literal::string(value)` in rustc 1.95: as
+/// `char::escape_debug` writes it, save `'`, which stays as it is.
+inline std::string literal_string(std::string_view value) {
+  return escape_debug_literal(value, single_quote::kept);
+}
 
 /// Every plain string literal in `ts` that the core made at the call site,
 /// its text replaced by `literal_string` of its value (the new texts in
